@@ -1,0 +1,14 @@
+// main() of every test that needs a QApplication: Qt's offscreen platform
+// unless the environment chose another (test discovery runs the executable
+// outside CTest's environment too), one application for the whole run.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
