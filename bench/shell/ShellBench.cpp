@@ -18,9 +18,9 @@
 #include <vector>
 
 #include "BenchPhoto.h"
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 #include "app/MainWindow.h"
-#include "app/ThumbnailGrid.h"
+#include "widgets/ThumbnailGrid.h"
 #include "document/ScriptedUI.h"
 #include "document/files/ImageFile.h"
 

@@ -10,7 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 
 using namespace velmora;
 

@@ -27,9 +27,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
+#include "app/AppLinks.h"
 #include "app/FullScreenPreview.h"
-#include "app/ThumbnailGrid.h"
+#include "app/SidePages.h"
+#include "widgets/ThumbnailGrid.h"
 #include "app/ToolbarIcons.h"
 #include "document/qt/QtBitmap.h"
 #include "output/Clipboard.h"
@@ -43,39 +45,6 @@
 static void InitResources() { Q_INIT_RESOURCE(velmora); }
 
 namespace velmora {
-
-namespace {
-
-// The pages of GoldTabs, by mode: their names, as the pages' code knows them.
-constexpr const char* kPageNames[kModeCount] = {"OpenTab", "EditTab", "EffectsTab", "Cards",  "FramesTab", "FGen",
-                                                "Acc",     "Collage", "Masks",      "Bord",   "Clips",     "Capt"};
-
-// Where the web commands lead.
-constexpr const char* kTutorialUrl = "https://velmora.org/tutorial";
-constexpr const char* kExamplesUrl = "https://velmora.org/examples";
-constexpr const char* kTemplatesUrl = "https://velmora.org/templates";
-constexpr const char* kHomeUrl = "https://velmora.org/";
-
-// A label that runs `action` when clicked, like the link labels of the
-// Open page.
-class ClickLabel : public QLabel {
- public:
-  ClickLabel(const QString& text, std::function<void()> action, QWidget* parent)
-      : QLabel(text, parent), action_(std::move(action)) {
-    setStyleSheet(QStringLiteral("color: blue; text-decoration: underline;"));
-    setCursor(Qt::PointingHandCursor);
-  }
-
- protected:
-  void mouseReleaseEvent(QMouseEvent*) override {
-    if (action_) action_();
-  }
-
- private:
-  std::function<void()> action_;
-};
-
-}  // namespace
 
 MainWindow::MainWindow(UserInterface& ui, std::string configFolder, std::string exeFolder, QWidget* parent)
     : QMainWindow(parent),
@@ -98,6 +67,11 @@ MainWindow::MainWindow(UserInterface& ui, std::string configFolder, std::string 
 
   // The skins lie beside the program.
   skins_.SetFolder(QString::fromStdString(exeFolder_) + QStringLiteral("/Skins"));
+  // The recent list and Conf.ini first: the pages are built with them. A
+  // missing or unreadable file gives an empty list and the defaults.
+  doc_->Recent().Load(settings_.Folder() + "/" + RecentList::kFileName);
+  settings_.Load();
+
   BuildMenus();
   BuildToolbar();
   BuildSidePanel();
@@ -113,15 +87,10 @@ MainWindow::MainWindow(UserInterface& ui, std::string configFolder, std::string 
 
   HookDocument();
 
-  // The recent list and Conf.ini: a missing or unreadable file gives an
-  // empty list and the defaults.
-  doc_->Recent().Load(settings_.Folder() + "/" + RecentList::kFileName);
-  settings_.Load();
   ApplySettings();
 
   UpdateHistoryItems();
   UpdateStatusPanels();
-  FillRecent();
 
   // The dialogs that live as long as the window.
   visualJpeg_ = new VisualJPEG(*doc_, ui, JpegOptimizer::TrialFolder(exeFolder_), this);
@@ -141,7 +110,6 @@ MainWindow::~MainWindow() {
   doc_->Imaga().OnViewChange = nullptr;
   doc_->Imaga().OnProgress = nullptr;
   doc_->OnShowPage = nullptr;
-  doc_->OnModeSetup = nullptr;
   doc_->OnFocusCanvas = nullptr;
   doc_->OnHistoryChange = nullptr;
   doc_->OnGuidanceChange = nullptr;
@@ -253,7 +221,7 @@ void MainWindow::BuildMenus() {
   connect(panelLeft_, &QAction::triggered, this, [this] { SetSidePanelSide(PanelSide::Left); });
 
   QMenu* help = bar->addMenu(QStringLiteral("Help"));
-  connect(AddItem(help, "Help", QKeySequence(Qt::Key_F1)), &QAction::triggered, this, &MainWindow::OpenHelp);
+  connect(AddItem(help, "Help", QKeySequence(Qt::Key_F1)), &QAction::triggered, this, [this] { OpenHelp(exeFolder_); });
   connect(AddItem(help, "Tutorial"), &QAction::triggered, this, [this] { OpenWebPage(kTutorialUrl); });
   connect(AddItem(help, "Examples On The Web"), &QAction::triggered, this, [this] { OpenWebPage(kExamplesUrl); });
   connect(AddItem(help, "New Templates"), &QAction::triggered, this, [this] { OpenWebPage(kTemplatesUrl); });
@@ -319,23 +287,7 @@ void MainWindow::BuildSidePanel() {
 
   goldTabs_ = new QStackedWidget(sidePanel_);
   goldTabs_->setObjectName(QStringLiteral("GoldTabs"));
-  for (int m = 0; m < kModeCount; ++m) {
-    auto* page = new QWidget(goldTabs_);
-    page->setObjectName(QString::fromLatin1(kPageNames[m]));
-    goldTabs_->addWidget(page);
-  }
-  // The Open page: the three link commands and the recent photos.
-  {
-    QWidget* open = goldTabs_->widget(mdOpenPhoto);
-    auto* ov = new QVBoxLayout(open);
-    ov->addWidget(new ClickLabel(QStringLiteral("Open New Photo"), [this] { OpenNewPhoto(); }, open));
-    ov->addWidget(new ClickLabel(QStringLiteral("Open Help"), [this] { OpenHelp(); }, open));
-    ov->addWidget(new ClickLabel(QStringLiteral("Visit Web Site"), [this] { OpenWebPage(kHomeUrl); }, open));
-    recentPhoto_ = new ThumbnailGrid(open);
-    recentPhoto_->setObjectName(QStringLiteral("RecentPhoto"));
-    ov->addWidget(recentPhoto_, 1);
-    connect(recentPhoto_, &ThumbnailGrid::DoubleClicked, this, &MainWindow::OpenRecent);
-  }
+  for (QWidget* page : BuildSidePages(PageContext{*doc_, settings_, exeFolder_, this})) goldTabs_->addWidget(page);
   v->addWidget(goldTabs_, 1);
   connect(moda_, &QComboBox::currentIndexChanged, this, &MainWindow::ModaChange);
 
@@ -398,9 +350,6 @@ void MainWindow::HookDocument() {
     moda_->setCurrentIndex(mode);
     goldTabs_->update();
   };
-  d.OnModeSetup = [this](int mode) {
-    if (mode == mdOpenPhoto) FillRecent();
-  };
   d.OnFocusCanvas = [this] {
     if (canvas_) canvas_->setFocus();
   };
@@ -428,9 +377,6 @@ void MainWindow::ApplySettings() {
   if (s.Window == WindowState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
   doc_->Imaga().SetBackground(s.Background);
-  // The grids take the canvas colour at start and keep it until the next.
-  recentPhoto_->SetBackgroundColor(ToQColor(s.Background));
-  recentPhoto_->SetThumbBackground(ToQColor(s.Background));
   SetSidePanelSide(s.Panel);
 
   if (s.Skinable == SkinSupport::Enabled) skinsEnabled_->setChecked(true);
@@ -566,35 +512,14 @@ void MainWindow::CanvasProgress(int percent) {
   wait_->repaint();
 }
 
-void MainWindow::FillRecent() {
-  recentPhoto_->BeginUpdate();
-  recentPhoto_->Clear();
-  for (const auto& path : doc_->Recent().Entries()) {
-    const QString p = QString::fromStdString(path);
-    recentPhoto_->SetCaption(recentPhoto_->AppendFile(p), QFileInfo(p).fileName());
-  }
-  recentPhoto_->EndUpdate();
-}
-
-void MainWindow::OpenRecent() {
-  // No thumbnail selected gives an empty path, which opens nothing.
-  doc_->OpenSelectedFile(recentPhoto_->ItemPath(recentPhoto_->SelectedIndex()).toStdString());
-}
-
 void MainWindow::ChooseBackground() {
   Color c = doc_->Imaga().Background();
   if (doc_->UI().ChooseColor(c)) doc_->Imaga().SetBackground(c);
 }
 
-void MainWindow::OpenHelp() {
-  QDesktopServices::openUrl(QUrl::fromLocalFile(QString::fromStdString(exeFolder_) + QStringLiteral("/Help.html")));
-}
-
 void MainWindow::ShowFullScreenPreview() { fullScreen_->ShowPicture(doc_->Layer0()); }
 
 void MainWindow::Print() { print_->Run(*doc_, this); }
-
-void MainWindow::OpenWebPage(const char* url) { QDesktopServices::openUrl(QUrl(QString::fromLatin1(url))); }
 
 void MainWindow::ShowAbout() {
   QDialog box(this);
@@ -621,7 +546,7 @@ void MainWindow::ShowAbout() {
 }
 
 void MainWindow::EnableImageMenu() {
-  const bool on = doc_->ImageMenuEnabled();
+  const bool on = doc_->HasPhoto();
   for (QAction* a : imageMenu_->actions()) a->setEnabled(on);
 }
 

@@ -96,11 +96,7 @@ class MainWindow : public QMainWindow {
   void UpdateStatusPanels();
   void CanvasViewChange();
   void CanvasProgress(int percent);
-  void FillRecent();
-  void OpenRecent();
   void ChooseBackground();
-  void OpenHelp();
-  void OpenWebPage(const char* url);
   void ShowAbout();
   void EnableImageMenu();
 
@@ -118,7 +114,6 @@ class MainWindow : public QMainWindow {
   QComboBox* moda_ = nullptr;
   QStackedWidget* goldTabs_ = nullptr;
   QSlider* isc_ = nullptr;
-  ThumbnailGrid* recentPhoto_ = nullptr;
   QLabel* panels_[3] = {nullptr, nullptr, nullptr};
   QProgressBar* wait_ = nullptr;
   QTimer* tima_ = nullptr;

@@ -5,7 +5,7 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/ThumbnailGrid.h"
+#include "widgets/ThumbnailGrid.h"
 
 namespace velmora {
 

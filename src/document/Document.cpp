@@ -103,8 +103,18 @@ void Document::DropLayers() {
   imaga_.RemoveExtraLayers();
 }
 
-void Document::RefreshEditPreviewInEditMode() {
-  if (mode_ == mdEdit && OnRefreshEditPreview) OnRefreshEditPreview();
+Document::HistoryState Document::BeginUndoStep(const std::string& name) {
+  HistoryState before{std::move(undo_), undoItem_, redoItem_};
+  EnableUndo(name);
+  SaveUndo();
+  return before;
+}
+
+void Document::RollBack(HistoryState&& before) {
+  undo_ = std::move(before.undo);
+  undoItem_ = before.undoItem;
+  redoItem_ = before.redoItem;
+  HistoryChanged();
 }
 
 void Document::Undo() {
@@ -118,7 +128,7 @@ void Document::Undo() {
   redoItem_.enabled = true;
   redoItem_.caption = SwapFirstWord(undoItem_.caption, "Redo");
   HistoryChanged();
-  RefreshEditPreviewInEditMode();
+  Layer0Replaced.Notify();
 }
 
 void Document::Redo() {
@@ -132,12 +142,12 @@ void Document::Redo() {
   undoItem_.enabled = true;
   undoItem_.caption = SwapFirstWord(redoItem_.caption, "Undo");
   HistoryChanged();
-  RefreshEditPreviewInEditMode();
+  Layer0Replaced.Notify();
 }
 
 void Document::ReturnToOriginal() {
   // Before any photo is opened there is no original to return to.
-  if (documentPath_.empty()) return;
+  if (!HasPhoto()) return;
   // Read first: a file removed or damaged since it was opened must not
   // leave a cleared canvas and an undo entry for a change that never came.
   OffscreenCanvas reader;
@@ -154,13 +164,13 @@ void Document::ReturnToOriginal() {
   imaga_.Repaint();
   imaga_.ImageChanged();
   Commit();
-  RefreshEditPreviewInEditMode();
+  Layer0Replaced.Notify();
 }
 
 // ---------------------------------------------------------------------------
 // Preview protocol
 
-void Document::PreviewOnLayer0(const std::function<void(LayerCanvas&)>& chain) {
+void Document::PreviewOnLayer0(const Chain& chain) {
   Restore();
   if (chain) chain(imaga_);
 }
@@ -177,21 +187,25 @@ void Document::CancelLayered() {
   Restore();
 }
 
-void Document::ApplyAndCommit(const std::string& name, const std::function<void(LayerCanvas&)>& chain,
-                              bool restoreFirst) {
+bool Document::ApplyAndCommit(const std::string& name, const Chain& chain, bool restoreFirst) {
   if (restoreFirst) Restore();
-  EnableUndo(name);
-  SaveUndo();
-  if (chain) chain(imaga_);
+  HistoryState before = BeginUndoStep(name);
+  if (chain && !chain(imaga_)) {
+    RollBack(std::move(before));
+    return false;
+  }
   Commit();
+  return true;
 }
 
-void Document::ApplyWithoutCommit(const std::string& name, const std::function<void(LayerCanvas&)>& chain,
-                                  bool restoreFirst) {
+bool Document::ApplyWithoutCommit(const std::string& name, const Chain& chain, bool restoreFirst) {
   if (restoreFirst) Restore();
-  EnableUndo(name);
-  SaveUndo();
-  if (chain) chain(imaga_);
+  HistoryState before = BeginUndoStep(name);
+  if (chain && !chain(imaga_)) {
+    RollBack(std::move(before));
+    return false;
+  }
+  return true;
 }
 
 bool Document::ApplyDecoration(const std::string& name) {
@@ -217,6 +231,10 @@ void Document::SetGuidance(const std::string& text) {
   if (OnGuidanceChange) OnGuidanceChange(guidance_);
 }
 
+void Document::SetModeSetup(int mode, std::function<void()> setup) {
+  if (mode >= 0 && mode < kModeCount) modeSetup_[mode] = std::move(setup);
+}
+
 void Document::SetMode(int mode) {
   mode_ = mode;
   ModaChange();
@@ -238,8 +256,8 @@ void Document::ModaChange() {
   for (int m : kModeCheckOrder) {
     if (m != mode_) continue;
     // Before a photo is opened the start-up text stays.
-    if (m != mdOpenPhoto || imaga_.CurrentBitmap().Width() > 5) SetGuidance(kModes[m].guidance);
-    if (OnModeSetup) OnModeSetup(m);
+    if (m != mdOpenPhoto || HasPhoto()) SetGuidance(kModes[m].guidance);
+    if (modeSetup_[m]) modeSetup_[m]();
     break;
   }
   if (OnFocusCanvas) OnFocusCanvas();

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Listeners.h"
 #include "document/RecentList.h"
 #include "document/UserInterface.h"
 #include "document/canvas/LayerCanvas.h"
@@ -79,9 +80,10 @@ class Document {
   const IEBitmap& UndoImage() const { return undo_; }
   const IEBitmap& RedoImage() const { return redo_; }
 
-  // The "Image" menu's items are enabled only while the current image is
-  // wider than 2 pixels (so not before a photo is opened).
-  bool ImageMenuEnabled() const { return imaga_.CurrentBitmap().Width() > 2; }
+  // A photo was opened: the one rule for whatever needs a photo to work
+  // on (the "Image" menu, the guidance of the Open page, Return To
+  // Original, the pages' commands).
+  bool HasPhoto() const { return !documentPath_.empty(); }
 
   // --- Flags -----------------------------------------------------------------
   // Set by every image change of the canvas (a file read into it, any
@@ -121,9 +123,13 @@ class Document {
   void ReturnToOriginal();
 
   // --- The preview protocol the tool pages share ------------------------------
+  // A tool's work on the canvas. It returns false when it did not run (a
+  // size refused, a file that could not be read, after telling the user),
+  // leaving the canvas as it found it: then no undo step is recorded.
+  using Chain = std::function<bool(LayerCanvas&)>;
   // Preview of a tool working on layer 0: start again from CommittedImage,
   // then run `chain` on layer 0. Previews never stack.
-  void PreviewOnLayer0(const std::function<void(LayerCanvas&)>& chain);
+  void PreviewOnLayer0(const Chain& chain);
   // First preview of a greeting card or picture frame: commits layer 0 once
   // and sets PreviewSnapshotTaken. The page then builds its layers from
   // CommittedImage.
@@ -136,15 +142,15 @@ class Document {
   // Apply that commits at once (Edit tab, Image menu, Effects tab):
   // "Undo <name>", SaveUndo while layer 0 holds the committed state
   // (`restoreFirst`: put it there first), run `chain`, commit.
-  void ApplyAndCommit(const std::string& name, const std::function<void(LayerCanvas&)>& chain,
-                      bool restoreFirst = false);
+  // Returns whether the chain ran; when it did not, the history is as it
+  // was before.
+  bool ApplyAndCommit(const std::string& name, const Chain& chain, bool restoreFirst = false);
   // OK of the frame generator, accent, masks, borders and captions pages:
   // restore (unless `restoreFirst` is false, as for captions), "Undo
   // <name>", SaveUndo, run `chain`, no commit: pressing OK again starts
   // again from CommittedImage, Cancel takes the result away, and the next
   // mode change keeps it.
-  void ApplyWithoutCommit(const std::string& name, const std::function<void(LayerCanvas&)>& chain,
-                          bool restoreFirst = true);
+  bool ApplyWithoutCommit(const std::string& name, const Chain& chain, bool restoreFirst = true);
   // Apply of greeting cards, frames, collages and clip art: CommittedImage
   // (not the preview in layer 0) becomes the undo copy without touching
   // "Redo", the layers are merged into layer 0, which is then locked and
@@ -193,16 +199,16 @@ class Document {
   bool CloseQuery();
 
   // --- What the window and the pages hook in -------------------------------------
-  // Steps 1 and 2 of the mode handler: disable the Captions page's OK and
-  // Cancel, show page N (and put the selector on it without running the
-  // handler again).
+  // The start of the mode handler: show page N (and put the selector on it
+  // without running the handler again).
   std::function<void(int mode)> OnShowPage;
-  // The further setup of a mode (refill the recent grid, reset the Edit
-  // sliders and refresh its preview, show the card panel, ...).
-  std::function<void(int mode)> OnModeSetup;
+  // The further setup of a mode, run by the mode handler after the commit
+  // (refill the recent grid, reset the Edit sliders, ...): one per mode,
+  // given by the mode's page.
+  void SetModeSetup(int mode, std::function<void()> setup);
   std::function<void()> OnFocusCanvas;
-  // The Edit tab's preview is to be drawn again from layer 0.
-  std::function<void()> OnRefreshEditPreview;
+  // Undo, Redo or Return To Original put another picture into layer 0.
+  Listeners<> Layer0Replaced;
   // "Undo" or "Redo" changed (enabled state or caption).
   std::function<void()> OnHistoryChange;
   std::function<void(const std::string&)> OnGuidanceChange;
@@ -215,7 +221,14 @@ class Document {
   bool OpenPath(const std::string& path, bool fromDialog);
   void DropLayers();
   void HistoryChanged();
-  void RefreshEditPreviewInEditMode();
+  // Takes the undo copy for `name`; RollBack puts the history back as it
+  // was when the work then did not run.
+  struct HistoryState {
+    IEBitmap undo;
+    MenuItemState undoItem, redoItem;
+  };
+  HistoryState BeginUndoStep(const std::string& name);
+  void RollBack(HistoryState&& before);
 
   UserInterface* ui_;
   LayerCanvas imaga_;
@@ -228,6 +241,7 @@ class Document {
   int mode_ = mdOpenPhoto;
   std::string guidance_ = kStartGuidance;
   RecentList recent_;
+  std::function<void()> modeSetup_[kModeCount];
 };
 
 }  // namespace velmora

@@ -1,28 +1,13 @@
 #include "output/JpegSimpleDialog.h"
 
-#include <QGuiApplication>
 #include <QLabel>
 #include <QPushButton>
-#include <QScreen>
 #include <QSpinBox>
 
 #include "output/SaveAs.h"
+#include "widgets/Controls.h"
 
 namespace velmora {
-
-void CentreOnParent(QWidget* dialog) {
-  const QWidget* parent = dialog->parentWidget() ? dialog->parentWidget()->window() : nullptr;
-  QRect area;
-  if (parent && parent->isVisible())
-    area = parent->frameGeometry();
-  else if (const QScreen* screen = dialog->screen() ? dialog->screen() : QGuiApplication::primaryScreen())
-    area = screen->availableGeometry();
-  else
-    return;
-  QRect r(QPoint(0, 0), dialog->size());
-  r.moveCenter(area.center());
-  dialog->move(r.topLeft());
-}
 
 JpegSimple::JpegSimple(QWidget* parent) : QDialog(parent) {
   setObjectName(QStringLiteral("JpegSimple"));

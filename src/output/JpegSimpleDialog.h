@@ -38,8 +38,4 @@ class JpegSimple : public QDialog {
   QPushButton* save_;
 };
 
-// Puts a dialog of fixed size at the centre of its parent window (of the
-// screen when it has none).
-void CentreOnParent(QWidget* dialog);
-
 }  // namespace velmora

@@ -10,7 +10,8 @@
 #include <QSlider>
 #include <QTimer>
 
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
+#include "widgets/Controls.h"
 #include "document/Document.h"
 #include "output/JpegSimpleDialog.h"
 

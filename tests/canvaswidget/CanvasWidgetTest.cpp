@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 #include "imaging/Pictures.h"
 
 namespace velmora {

@@ -78,8 +78,11 @@ class DocumentTest : public ::testing::Test {
   }
 
   // The chain of a tool, run on layer 0.
-  static std::function<void(LayerCanvas&)> Step(int step) {
-    return [step](LayerCanvas& c) { Brighten(c.Layer(0)->Bitmap, step); };
+  static Document::Chain Step(int step) {
+    return [step](LayerCanvas& c) {
+      Brighten(c.Layer(0)->Bitmap, step);
+      return true;
+    };
   }
 
   // A preview layer over layer 0, as the decoration pages build them.

@@ -14,7 +14,10 @@ TEST_F(HistoryTest, UndoAndRedoExchangeTwoStatesAndCarryTheChangesName) {
   EXPECT_FALSE(doc_->UndoItem().enabled);
   EXPECT_FALSE(doc_->RedoItem().enabled);
 
-  doc_->ApplyAndCommit("Grayscale", [](LayerCanvas& c) { c.Proc().ConvertToGray(); });
+  doc_->ApplyAndCommit("Grayscale", [](LayerCanvas& c) {
+    c.Proc().ConvertToGray();
+    return true;
+  });
   IEBitmap grey = doc_->Layer0();
   EXPECT_EQ(doc_->UndoItem().caption, "Undo Grayscale");
   EXPECT_TRUE(doc_->UndoItem().enabled);

@@ -34,7 +34,7 @@ TEST_F(ModeTest, EachModeShowsItsPageAndGuidance) {
   OpenPhoto();
   std::vector<std::string> calls;
   doc_->OnShowPage = [&](int m) { calls.push_back("page " + std::to_string(m)); };
-  doc_->OnModeSetup = [&](int m) { calls.push_back("setup " + std::to_string(m)); };
+  for (int m = 0; m < kModeCount; ++m) doc_->SetModeSetup(m, [&calls, m] { calls.push_back("setup " + std::to_string(m)); });
   doc_->OnFocusCanvas = [&] { calls.push_back("focus"); };
   for (const ModeCase& c : cases) {
     SCOPED_TRACE(c.caption);
@@ -53,12 +53,12 @@ TEST_F(ModeTest, OpenPhotoBeforeAnyPhotoKeepsTheStartText) {
   EXPECT_EQ(doc_->Guidance(), Document::kStartGuidance);
   doc_->ModaChange();
   EXPECT_EQ(doc_->Guidance(), Document::kStartGuidance);
-  // A picture of five pixels' width is not a photo for this purpose.
-  doc_->Layer0() = Photo(5, 40, 1);
+  // A picture put into the canvas is not an opened photo.
+  doc_->Layer0() = Photo(60, 40, 1);
   doc_->ModaChange();
   EXPECT_EQ(doc_->Guidance(), Document::kStartGuidance);
-  doc_->Layer0() = Photo(6, 1, 1);
-  doc_->ModaChange();
+  OpenPhoto(1, 2, 2);
+  doc_->SetMode(mdOpenPhoto);
   EXPECT_EQ(doc_->Guidance(), ModeGuidance(mdOpenPhoto));
 }
 
@@ -97,18 +97,32 @@ TEST_F(ModeTest, ClosingAMessageBoxReRunsTheModeAndDropsALayeredPreview) {
   EXPECT_TRUE(SamePixels(doc_->Layer0(), photo));
 }
 
-TEST_F(ModeTest, HistoryRefreshesTheEditPreviewOnlyInEditMode) {
+TEST_F(ModeTest, EveryListenerHearsLayer0ReplacedUntilItsSubscriptionEnds) {
   OpenPhoto();
-  int refreshes = 0;
-  doc_->OnRefreshEditPreview = [&] { ++refreshes; };
-  doc_->ApplyAndCommit("Edit", Step(1));
-  doc_->Undo();
-  doc_->Redo();
-  EXPECT_EQ(refreshes, 2);
-  doc_->SetMode(mdFilters);
-  doc_->Undo();
+  int first = 0, second = 0;
+  Subscription a = doc_->Layer0Replaced.Add([&] { ++first; });
+  {
+    Subscription b = doc_->Layer0Replaced.Add([&] { ++second; });
+    doc_->ApplyAndCommit("Edit", Step(1));
+    doc_->Undo();
+    doc_->Redo();
+  }
   doc_->ReturnToOriginal();
-  EXPECT_EQ(refreshes, 2);
+  EXPECT_EQ(first, 3);
+  EXPECT_EQ(second, 2);
+}
+
+TEST_F(ModeTest, AChainThatDidNotRunLeavesTheHistoryAsItWas) {
+  OpenPhoto();
+  doc_->ApplyAndCommit("Edit", Step(1));
+  const IEBitmap undo = doc_->UndoImage();
+  const auto refused = [](LayerCanvas&) { return false; };
+  EXPECT_FALSE(doc_->ApplyAndCommit("Resize", refused));
+  EXPECT_FALSE(doc_->ApplyWithoutCommit("Borders", refused));
+  EXPECT_EQ(doc_->UndoItem().caption, "Undo Edit");
+  EXPECT_TRUE(SamePixels(doc_->UndoImage(), undo));
+  doc_->Undo();
+  EXPECT_EQ(doc_->RedoItem().caption, "Redo Edit");
 }
 
 }  // namespace

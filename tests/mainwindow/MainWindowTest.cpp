@@ -24,12 +24,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 #include "app/FullScreenPreview.h"
 #include "app/MainWindow.h"
 #include "app/OpenPhotoDialog.h"
 #include "app/Skins.h"
-#include "app/ThumbnailGrid.h"
+#include "widgets/ThumbnailGrid.h"
 #include "app/QtUserInterface.h"
 #include "document/ScriptedUI.h"
 
@@ -364,7 +364,7 @@ TEST_F(MainWindowTest, UndoAndRedoItemsFollowTheDocument) {
   ASSERT_NE(redo, nullptr);
   const IETriple before = window->Doc().Layer0().Pixel24(0, 0);
 
-  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); });
+  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); return true; });
   EXPECT_TRUE(undo->isEnabled());
   EXPECT_EQ(undo->text(), "Undo Edit");
   EXPECT_FALSE(redo->isEnabled());
@@ -468,7 +468,7 @@ TEST_F(MainWindowTest, ClosingUnchangedAsksNothingAndWritesTheSettings) {
 
 TEST_F(MainWindowTest, ClosingAfterAChangeAsksAndCancelKeepsTheWindow) {
   OpenThroughToolbar(MakePhoto(40, 30));
-  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); });
+  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); return true; });
   ui.shown.clear();
   ui.answers = {Answer::Cancel};
   EXPECT_FALSE(window->close());
@@ -533,7 +533,7 @@ TEST_F(MainWindowTest, SkinsComeFromTheFolderBesideTheProgramAndReachConfIni) {
 
 TEST_F(MainWindowTest, SaveExportAndCopyReachTheCurrentLayer) {
   OpenThroughToolbar(MakePhoto(40, 30));
-  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); });
+  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); return true; });
   ASSERT_TRUE(window->Doc().ImageModified());
 
   // Toolbar "Save": the dialog starts on JPEG, which asks for the quality.
@@ -567,7 +567,7 @@ TEST_F(MainWindowTest, SaveExportAndCopyReachTheCurrentLayer) {
 
 TEST_F(MainWindowTest, SavingIsTheCloseQuestionsYes) {
   OpenThroughToolbar(MakePhoto(40, 30));
-  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); });
+  window->Doc().ApplyAndCommit("Edit", [](LayerCanvas& c) { c.Proc().Negative(); return true; });
   ui.answers = {Answer::Yes};
   ui.paths = {(dir.path() + "/on-close.bmp").toStdString()};
   EXPECT_TRUE(window->close());

@@ -19,7 +19,7 @@
 #include <filesystem>
 
 #include "OutputFixture.h"
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 #include "output/Clipboard.h"
 #include "output/ClipboardRaw.h"
 #include "output/JpegOptimizer.h"

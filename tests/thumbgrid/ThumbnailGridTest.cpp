@@ -13,7 +13,7 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/ThumbnailGrid.h"
+#include "widgets/ThumbnailGrid.h"
 #include "document/files/ImageFile.h"
 #include "imaging/Pictures.h"
 

@@ -1,4 +1,4 @@
-#include "app/ThumbnailGrid.h"
+#include "widgets/ThumbnailGrid.h"
 
 #include <QFile>
 #include <QFontMetrics>

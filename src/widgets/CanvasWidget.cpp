@@ -1,4 +1,4 @@
-#include "app/CanvasWidget.h"
+#include "widgets/CanvasWidget.h"
 
 #include <QKeyEvent>
 #include <QMouseEvent>
