@@ -1,6 +1,7 @@
 #include "app/SidePages.h"
 
 #include "app/OpenPage.h"
+#include "tools/EditPage.h"
 #include "document/Document.h"
 
 namespace velmora {
@@ -19,7 +20,7 @@ QWidget* EmptyPage(const char* name) {
 std::vector<QWidget*> BuildSidePages(const PageContext& c) {
   std::vector<QWidget*> pages = {
       new OpenPage(c),          // Open Photo
-      EmptyPage("EditTab"),     // Edit
+      new EditPage(c),          // Edit
       EmptyPage("EffectsTab"),  // Filters
       EmptyPage("Cards"),       // Greeting Cards
       EmptyPage("FramesTab"),   // Picture Frames

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/BatchOps.h"
+#include "batch/Treatment.h"
 #include "document/canvas/LayerCanvas.h"
 #include "document/files/ImageFile.h"
 #include "imaging/Color.h"
@@ -67,7 +68,9 @@ Applies one treatment to many photos.
                         as the editor's Save As does
   --quiet               no progress output
   -h, --help            this text
+)";
 
+constexpr const char* kExitAndOperations = R"(
 Exit status: 0 every photo written, 1 some photo failed, 2 bad usage.
 Operations: )";
 
@@ -83,7 +86,7 @@ struct Options {
   std::vector<std::string> inputs;
   std::string dest;
   std::string format;
-  std::vector<OpCall> ops;
+  std::vector<Treatment> steps;  // --op and the tools' options, in order
   std::optional<std::array<int, 4>> select;
   int maskDepth = 1;
   bool invertSelection = false;
@@ -168,6 +171,8 @@ Options ParseArguments(int argc, char** argv) {
       onlyInputs = true;
     } else if (a == "-h" || a == "--help") {
       std::cout << kUsage;
+      for (const ToolOption& t : ToolOptions()) std::cout << t.help;
+      std::cout << kExitAndOperations;
       const char* sep = "";
       for (const auto& op : Operations()) {
         std::cout << sep << op.name;
@@ -184,7 +189,18 @@ Options ParseArguments(int argc, char** argv) {
       std::string error;
       auto call = ParseOperation(needValue(i), error);
       if (!call) UsageError("--op " + error);
-      o.ops.push_back(std::move(*call));
+      o.steps.push_back({call->text, [op = std::move(*call)](LayerCanvas& c) {
+                           op.def->run(c.Proc(), op.args);
+                           return std::string();
+                         }});
+    } else if (auto tool = std::find_if(ToolOptions().begin(), ToolOptions().end(),
+                                        [&](const ToolOption& t) { return a == t.name; });
+               tool != ToolOptions().end()) {
+      std::string error;
+      const std::string value = needValue(i);
+      auto step = tool->parse(value, error);
+      if (!step) UsageError(a + " '" + value + "': " + error);
+      o.steps.push_back(std::move(*step));
     } else if (a == "--select") {
       const std::string v = needValue(i);
       std::array<int, 4> r{};
@@ -320,7 +336,12 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
   proc.AutoUndo = false;  // nothing to undo on the command line
   ProgressLine progress(o.quiet, input);
   canvas.OnProgress = [&](int p) { progress.Update(p); };
-  for (const auto& op : o.ops) op.def->run(proc, op.args);
+  for (const Treatment& step : o.steps) {
+    if (std::string error = step.run(canvas); !error.empty()) {
+      progress.Done("failed");
+      return input + ": " + step.text + ": " + error;
+    }
+  }
   IEBitmap& bmp = canvas.CurrentBitmap();
   if (o.flatten && bmp.HasAlphaChannel()) bmp.RemoveAlphaChannel(true, *o.flatten);
   canvas.IO().Params = o.save;

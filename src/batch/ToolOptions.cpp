@@ -1,0 +1,13 @@
+#include "batch/Treatment.h"
+
+namespace velmora::batch {
+
+const std::vector<ToolOption>& ToolOptions() {
+  static const std::vector<ToolOption> options = [] {
+    std::vector<ToolOption> all;
+    return all;
+  }();
+  return options;
+}
+
+}  // namespace velmora::batch

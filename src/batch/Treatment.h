@@ -1,0 +1,33 @@
+// One step of velmora-batch's treatment, in the order given on the command
+// line: an operation (--op) or a command of the editor's tools, which runs
+// exactly the chain the window runs.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "document/canvas/LayerCanvas.h"
+
+namespace velmora::batch {
+
+struct Treatment {
+  std::string text;  // as given, for messages
+  // Runs on the photo's canvas; returns "" or the reason it could not run.
+  std::function<std::string(LayerCanvas&)> run;
+};
+
+// A command-line option of a tool: "--image", say, with the help text of
+// its usage and the parser of its value (nullopt and `error` set when the
+// value is not understood).
+struct ToolOption {
+  const char* name;
+  const char* help;
+  std::function<std::optional<Treatment>(const std::string& value, std::string& error)> parse;
+};
+
+// The tools' options, each list from the tool's own file.
+const std::vector<ToolOption>& ToolOptions();
+
+}  // namespace velmora::batch
