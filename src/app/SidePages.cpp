@@ -1,6 +1,7 @@
 #include "app/SidePages.h"
 
 #include "app/OpenPage.h"
+#include "decor/AccentPage.h"
 #include "tools/EditPage.h"
 #include "document/Document.h"
 
@@ -25,7 +26,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       EmptyPage("Cards"),       // Greeting Cards
       EmptyPage("FramesTab"),   // Picture Frames
       EmptyPage("FGen"),        // Frame Generator
-      EmptyPage("Acc"),         // Accent
+      new AccentPage(c),        // Accent
       EmptyPage("Collage"),     // Collages
       EmptyPage("Masks"),       // Masks
       EmptyPage("Bord"),        // Borders

@@ -29,5 +29,6 @@ struct ToolOption {
 
 // The tools' options, each list from the tool's own file.
 const std::vector<ToolOption>& ToolOptions();
+std::vector<ToolOption> DecorOptions();
 
 }  // namespace velmora::batch

@@ -1,0 +1,87 @@
+// velmora-batch's options of the decoration modes.
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "batch/Treatment.h"
+#include "decor/Accent.h"
+
+namespace velmora::batch {
+
+namespace {
+
+std::vector<std::string> SplitCommas(const std::string& s) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (true) {
+    const auto comma = s.find(',', start);
+    parts.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
+    if (comma == std::string::npos) return parts;
+    start = comma + 1;
+  }
+}
+
+bool ParseInt(const std::string& s, int lo, int hi, int& out) {
+  if (s.empty() || s.size() > 9) return false;
+  char* end = nullptr;
+  const long v = std::strtol(s.c_str(), &end, 10);
+  if (*end != '\0' || v < lo || v > hi) return false;
+  out = static_cast<int>(v);
+  return true;
+}
+
+std::optional<Treatment> ParseAccent(const std::string& value, std::string& error) {
+  const auto parts = SplitCommas(value);
+  if (parts.size() != 3) {
+    error = "expected FILTER,WIDTH,MODE";
+    return std::nullopt;
+  }
+  AccentSettings s;
+  if (!ParseInt(parts[0], 0, AccentSettings::kFilterCount - 1, s.filter)) {
+    s.filter = -1;
+    for (int i = 0; i < AccentSettings::kFilterCount; ++i)
+      if (parts[0] == AccentSettings::kFilters[i]) s.filter = i;
+    if (s.filter < 0) {
+      error = "unknown filter '" + parts[0] + "': give 0..10 or a caption such as \"Light Filter\"";
+      return std::nullopt;
+    }
+  }
+  if (!ParseInt(parts[1], 1, 100, s.width)) {
+    error = "the width '" + parts[1] + "' must be 1..100";
+    return std::nullopt;
+  }
+  if (parts[2] == "hard")
+    s.edge = AccentSettings::kHard;
+  else if (parts[2] == "white")
+    s.edge = AccentSettings::kWhiteLine;
+  else if (parts[2] == "soft")
+    s.edge = AccentSettings::kSoft;
+  else {
+    error = "the mode '" + parts[2] + "' must be hard, white or soft";
+    return std::nullopt;
+  }
+  return Treatment{"--accent " + value, [s](LayerCanvas& c) {
+                     RunAccent(c, s);
+                     return std::string();
+                   }};
+}
+
+}  // namespace
+
+std::vector<ToolOption> DecorOptions() {
+  return {
+      {"--accent",
+       R"(  --accent FILTER,WIDTH,MODE
+                        the Accent mode: a band along the edges, WIDTH 1..100
+                        (per cent of the width x 5), treated with FILTER (0..10
+                        or its caption: "Light Filter", "High Light Filter",
+                        "Dark Filter", "Blur", "Sepia", "Red Filter", "Blue
+                        Filter", "Green Filter", "High Contrast", "Color Tint",
+                        "Negative"), ending hard, in a white line (white) or
+                        softly (soft)
+)",
+       ParseAccent},
+  };
+}
+
+}  // namespace velmora::batch
