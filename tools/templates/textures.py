@@ -11,9 +11,20 @@ try:
 except ImportError:  # run as a plain script from this folder
     import _raster as R
 
+# The pattern functions draw at the current size; generate() sets it per
+# texture (large washes and boards need a larger picture to hide the
+# repeat).
 SIZE = 512
 SHAPE = (SIZE, SIZE)
 _Y, _X = np.mgrid[0:SIZE, 0:SIZE].astype(np.float32)
+
+
+def _use_size(n):
+    # Waves written over "/ 512" keep their scale at any size that is a
+    # multiple of 512 and still wrap around.
+    global SIZE, SHAPE, _Y, _X
+    SIZE, SHAPE = n, (n, n)
+    _Y, _X = np.mgrid[0:n, 0:n].astype(np.float32)
 
 
 def tint(t, stops):
@@ -76,14 +87,18 @@ def denim():
 
 
 def marble():
-    turb = R.periodic_noise(SHAPE, 40, 141, octaves=4, persistence=0.55)
-    turb2 = R.periodic_noise(SHAPE, 90, 142, octaves=2)
-    # Veins: a periodic wave across the picture, bent by the noise.
-    phase = 2 * np.pi * (_X + _Y) / SIZE * 2 + turb * 7.0 + turb2 * 4.0
-    vein = np.abs(np.sin(phase)) ** 0.25
-    fine = np.abs(np.sin(2 * np.pi * (_X - _Y) / SIZE * 3 + turb * 11)) ** 0.12
-    t = 0.25 + 0.75 * vein * (0.7 + 0.3 * fine) + 0.1 * (turb2 - 0.5)
-    return tint(t, [(0, "#6f6a66"), (0.35, "#b9b4ae"), (0.7, "#e9e6e1"), (1, "#fbfaf8")])
+    # Long veins along a diagonal: lines where a slanted wave, warped by
+    # smooth noise, crosses zero; finer veins from a second wave.
+    warp = R.periodic_noise(SHAPE, 150, 141, octaves=4, persistence=0.5) - 0.5
+    warp2 = R.periodic_noise(SHAPE, 40, 142, octaves=3) - 0.5
+    cloud = R.periodic_noise(SHAPE, 80, 143, octaves=3)
+    phase = np.pi * ((_X + _Y) / 512 * 4 + warp * 1.3 + warp2 * 0.25)
+    veins = np.exp(-np.abs(np.sin(phase)) / 0.05) * (0.55 + 0.45 * cloud)
+    phase2 = np.pi * ((_X - 2 * _Y) / 512 * 6 + warp2 * 0.9 + warp * 0.8)
+    fine = np.exp(-np.abs(np.sin(phase2)) / 0.02) * np.clip(cloud * 1.4 - 0.3, 0, 1)
+    halo = R.periodic_blur(veins, 6)
+    t = 0.86 + 0.18 * (cloud - 0.5) - 0.5 * veins - 0.18 * halo - 0.25 * fine
+    return tint(t, [(0, "#4f4a47"), (0.4, "#9d9791"), (0.75, "#e2ded8"), (1, "#fbfaf7")])
 
 
 def wood():
@@ -91,7 +106,7 @@ def wood():
     g2 = R.periodic_noise(SHAPE, 50, 152, octaves=2)
     # Boards along x: rings follow rows, bent by the noise; the period over
     # the rows divides the picture.
-    rings = 0.5 + 0.5 * np.sin(2 * np.pi * (_Y / SIZE * 12 + g2 * 1.6 + g * 1.2))
+    rings = 0.5 + 0.5 * np.sin(2 * np.pi * (_Y / 512 * 12 + g2 * 1.6 + g * 1.2))
     pores = R.directional_noise(SHAPE, 20, 0.7, 153)
     t = 0.25 + 0.45 * rings + 0.5 * (g - 0.5) + 0.35 * (pores - 0.5)
     col = tint(t, [(0, "#5b3415"), (0.5, "#8f5a2c"), (1, "#c08a52")])
@@ -129,39 +144,42 @@ def parchment():
 
 
 def watercolour():
-    a = R.periodic_noise(SHAPE, 110, 191, octaves=3)
-    b = R.periodic_noise(SHAPE, 80, 192, octaves=3)
+    a = R.periodic_blur(R.periodic_noise(SHAPE, 150, 191, octaves=3), 6)
+    b = R.periodic_blur(R.periodic_noise(SHAPE, 110, 192, octaves=3), 6)
+    c = R.periodic_noise(SHAPE, 200, 195, octaves=2)
+    bloom = R.periodic_noise(SHAPE, 12, 194, octaves=2)
     paper_grain = R.periodic_noise(SHAPE, 1.5, 193)
-    c1, c2, c3 = R.hex_rgb("#8fb8de"), R.hex_rgb("#c9a6d8"), R.hex_rgb("#f2c6a0")
-    wa = np.clip((a - 0.35) * 1.8, 0, 1)[..., None]
-    wb = np.clip((b - 0.45) * 1.8, 0, 1)[..., None]
+    c1, c2, c3 = R.hex_rgb("#7fb0dc"), R.hex_rgb("#c3a0d6"), R.hex_rgb("#f1c49c")
+    # Soft-edged washes; pigment gathers a little where a wash dries out.
+    wa = np.clip((a - 0.4) * 2.2, 0, 1)
+    wb = np.clip((b - 0.5) * 2.2, 0, 1)
+    wc = np.clip((0.45 - c) * 2.0, 0, 1)
     col = np.ones(SHAPE + (3,), np.float32)
-    col = col * (1 - 0.55 * wa) + c1 * 0.55 * wa
-    col = col * (1 - 0.5 * wb) + c2 * 0.5 * wb
-    # Pigment gathers at the edge of each wash.
-    edge = np.exp(-((a - 0.35) ** 2) / 0.002) * 0.12 + np.exp(-((b - 0.45) ** 2) / 0.002) * 0.1
-    warm = np.clip(0.5 - a, 0, 1)[..., None] * 0.5
-    col = col * (1 - warm) + c3 * warm
-    col = col - edge[..., None] * 0.5 - (paper_grain - 0.5)[..., None] * 0.06
+    for w, colour, strength in ((wc, c3, 0.5), (wa, c1, 0.6), (wb, c2, 0.5)):
+        k = (strength * w * (0.85 + 0.3 * (bloom - 0.5)))[..., None]
+        col = col * (1 - k) + colour * k
+    rim = (np.exp(-((a - 0.42) ** 2) / 0.0008) + np.exp(-((b - 0.52) ** 2) / 0.0008)) * 0.05
+    col = col - rim[..., None] * 0.6 - (paper_grain - 0.5)[..., None] * 0.05
     return col
 
 
 TEXTURES = [
-    ("01-paper.jpg", paper),
-    ("02-linen.jpg", linen),
-    ("03-canvas.jpg", canvas),
-    ("04-marble.jpg", marble),
-    ("05-wood.jpg", wood),
-    ("06-cork.jpg", cork),
-    ("07-felt.jpg", felt),
-    ("08-denim.jpg", denim),
-    ("09-parchment.jpg", parchment),
-    ("10-watercolour.jpg", watercolour),
+    ("01-paper.jpg", paper, 512),
+    ("02-linen.jpg", linen, 512),
+    ("03-canvas.jpg", canvas, 512),
+    ("04-marble.jpg", marble, 1024),
+    ("05-wood.jpg", wood, 1024),
+    ("06-cork.jpg", cork, 512),
+    ("07-felt.jpg", felt, 512),
+    ("08-denim.jpg", denim, 512),
+    ("09-parchment.jpg", parchment, 1024),
+    ("10-watercolour.jpg", watercolour, 1024),
 ]
 
 
 def generate(data_dir: pathlib.Path) -> None:
     out_dir = pathlib.Path(data_dir) / "Textures"
     out_dir.mkdir(parents=True, exist_ok=True)
-    for name, make in TEXTURES:
+    for name, make, size in TEXTURES:
+        _use_size(size)
         R.save_rgb(make(), out_dir / name, quality=90)

@@ -214,34 +214,41 @@ def tile_rope():
 
 
 def tile_bamboo():
-    # Two canes, joined at nodes that fall at different places.
+    # Two canes on a dark backing; each cane is a tube with raised rings
+    # at its nodes, which fall at different places on the two canes.
     h = np.zeros((N, N), np.float32)
     col = np.zeros((N, N, 3), np.float32)
-    col[:] = R.hex_rgb("#4a3a1c")
-    for (y0, y1, period, phase, seed) in ((8, 140, 128, 30, 31), (148, 248, 128, 94, 32)):
+    col[:] = R.hex_rgb("#3a2c14")
+    for (y0, y1, period, phase, seed) in ((10, 132, 256, 60, 31), (140, 246, 256, 188, 32)):
         t, m = band(y0, y1)
         body = np.sqrt(np.clip(1 - (2 * t - 1) ** 2, 0, 1))
         dx = ((X + phase) % period) - period / 2
-        node = np.exp(-(dx ** 2) / 8.0) * 0.18 - np.exp(-((dx - 3) ** 2) / 2.0) * 0.08
-        h += m * (y1 - y0) * 0.35 * (body + node)
-        fib = R.directional_noise((N, N), 60 * SS, 1.2 * SS, seed)
-        c = R.ramp(0.3 + 0.6 * t * 0 + (fib - 0.5) * 1.4 + 0.35, [(0, "#8a7a2e"), (0.5, "#c9b35c"), (1, "#ead89a")])
+        ring = np.exp(-(dx ** 2) / 10.0) * 0.14 - np.exp(-((dx - 2.5) ** 2) / 1.5) * 0.05
+        swell = 0.04 * np.cos(2 * np.pi * dx / period)
+        h += m * (y1 - y0) * 0.45 * (body * (1 + swell) + ring)
+        fib = R.directional_noise((N, N), 80 * SS, 0.8 * SS, seed)
+        tone = 0.62 + 0.6 * (fib - 0.5) - 0.45 * np.exp(-(dx ** 2) / 12.0)
+        c = R.ramp(tone, [(0, "#5e5a26"), (0.45, "#9c9350"), (0.8, "#c4b77e"), (1, "#ddd3a4")])
+        # A cane is round: bright along its upper third, dark at its sides.
+        c = c * (0.35 + 0.85 * body ** 0.7 * (1.15 - 0.5 * t))[..., None]
         col = np.where(m[..., None] > 0, c, col)
-    shadeval, _, d = R.shade(h, strength=1.0, ambient=0.25)
-    col = col * (0.3 + 0.85 * shadeval)[..., None] + gloss(d, 25, 0.3)[..., None]
+    shadeval, _, d = R.shade(h, strength=1.3, ambient=0.3)
+    col = col * (0.55 + 0.55 * shadeval)[..., None] + gloss(d, 30, 0.2)[..., None]
     return col * occlusion(h, 4), h
 
 
 def tile_black_lacquer():
-    h = ramp_up(0, 20, 2, 20) + 20 * band(20, 200)[1] + torus(200, 222, 6) + ramp_up(222, 256, 14, 4)
-    shadeval, _, d = R.shade(h, strength=1.4, ambient=0.3)
-    col = R.ramp(np.full((N, N), 0.5, np.float32), [(0, "#141416"), (1, "#141416")])
-    col = col * (0.6 + 0.6 * shadeval)[..., None] + gloss(d, 12, 0.35)[..., None]
-    # A silver fillet along the photo.
-    _, fillet = band(226, 240)
-    silver = metal(h + torus(226, 240, 6), SILVER)
-    col = np.where(fillet[..., None] > 0, silver, col)
-    return col, h
+    # A modern flat moulding: a rounded outer edge, a wide glossy face and
+    # a silver fillet along the photo.
+    h = torus(0, 36, 10) + 10 * band(36, 210)[1] + ramp_up(210, 226, 10, 4) + torus(228, 244, 6) + 3 * band(244, 256)[1]
+    shadeval, _, d = R.shade(h, strength=1.6, ambient=0.2)
+    t = np.full((N, N), 0.08, np.float32) + 0.35 * np.clip(shadeval - 0.6, 0, 1) + gloss(d, 40, 0.55)
+    # A soft reflection across the face, as lacquer shows a window.
+    face = band(36, 210)[1] * np.exp(-((Y - 80) ** 2) / (2 * 30.0 ** 2)) * 0.07
+    col = R.ramp(t + face, [(0, "#0b0b0d"), (0.3, "#2a2b30"), (0.7, "#8a8c94"), (1, "#ffffff")])
+    _, fillet = band(226, 246)
+    silver = metal(h, SILVER, spec=0.7)
+    return np.where(fillet[..., None] > 0, silver, col), h
 
 
 def tile_mahogany_gold():
@@ -258,7 +265,9 @@ def tile_white_shabby():
     wear = R.periodic_noise((N, N), 10 * SS, 51, octaves=3)
     base = R.ramp(np.full((N, N), 0.5, np.float32), [(0, "#f3efe6"), (1, "#f3efe6")])
     under = R.ramp(R.directional_noise((N, N), 50 * SS, 1.5 * SS, 52), [(0, "#8d6a45"), (1, "#b5926a")])
-    worn = np.clip((wear - 0.78) * 8, 0, 1) * np.clip(np.abs(np.gradient(h, axis=0)) * 2, 0.3, 1)
+    # Paint wears through where hands touch: on the crests of the profile.
+    crest = np.clip(R.shade(h, strength=1.0)[1] < 0.9, 0, 1) * 0 + np.clip(np.abs(np.gradient(h, axis=0)) * 3, 0, 1)
+    worn = np.clip((wear - 0.82) * 10, 0, 1) * crest * 0.7
     col = base * (1 - worn[..., None]) + under * worn[..., None]
     col = col * (0.35 + 0.75 * shadeval)[..., None] + gloss(d, 30, 0.1)[..., None]
     return col * occlusion(h, 4), h
