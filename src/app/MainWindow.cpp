@@ -31,6 +31,7 @@
 #include "app/AppLinks.h"
 #include "app/FullScreenPreview.h"
 #include "app/SidePages.h"
+#include "decor/TemplateLibrary.h"
 #include "widgets/ThumbnailGrid.h"
 #include "app/ToolbarIcons.h"
 #include "document/qt/QtBitmap.h"
@@ -52,7 +53,8 @@ MainWindow::MainWindow(UserInterface& ui, std::string configFolder, std::string 
       settings_(std::move(configFolder)),
       exeFolder_(exeFolder.empty() ? QApplication::applicationDirPath().toStdString() : std::move(exeFolder)),
       print_(std::make_unique<PrintCommand>()),
-      save_(std::make_unique<SaveCommands>(*doc_)) {
+      save_(std::make_unique<SaveCommands>(*doc_)),
+      library_(std::make_unique<TemplateLibrary>(TemplateLibrary::FindFolderFor(exeFolder_))) {
   InitResources();
   setObjectName(QStringLiteral("MainWindow"));
   setWindowTitle(QString::fromLatin1(kTitle));
@@ -287,7 +289,7 @@ void MainWindow::BuildSidePanel() {
 
   goldTabs_ = new QStackedWidget(sidePanel_);
   goldTabs_->setObjectName(QStringLiteral("GoldTabs"));
-  for (QWidget* page : BuildSidePages(PageContext{*doc_, settings_, exeFolder_, this})) goldTabs_->addWidget(page);
+  for (QWidget* page : BuildSidePages(PageContext{*doc_, settings_, exeFolder_, this, library_.get()})) goldTabs_->addWidget(page);
   v->addWidget(goldTabs_, 1);
   connect(moda_, &QComboBox::currentIndexChanged, this, &MainWindow::ModaChange);
 
@@ -420,6 +422,9 @@ void MainWindow::DeferredStart() {
   deferredDone_ = true;
   if (settings_.StartMaximized) setWindowState(windowState() | Qt::WindowMaximized);
   setWindowOpacity(1.0);
+  // The template grids are filled once the window shows; their thumbnails
+  // come in on the grids' own threads.
+  library_->Scan();
 }
 
 bool MainWindow::event(QEvent* e) {

@@ -30,6 +30,7 @@ class CanvasWidget;
 class FullScreenPreview;
 class PrintCommand;
 class SaveCommands;
+class TemplateLibrary;
 class VisualJPEG;
 class ThumbnailGrid;
 
@@ -69,6 +70,7 @@ class MainWindow : public QMainWindow {
   PrintCommand& PrintCmd() { return *print_; }
   SaveCommands& SaveCmds() { return *save_; }
   VisualJPEG* Optimizer() { return visualJpeg_; }
+  TemplateLibrary& Library() { return *library_; }
   // Writes Conf.ini and Recent.lst from the window's present state.
   void SaveSettings();
 
@@ -120,6 +122,7 @@ class MainWindow : public QMainWindow {
   FullScreenPreview* fullScreen_ = nullptr;
   std::unique_ptr<PrintCommand> print_;
   std::unique_ptr<SaveCommands> save_;
+  std::unique_ptr<TemplateLibrary> library_;
   VisualJPEG* visualJpeg_ = nullptr;
 
   QMenu* imageMenu_ = nullptr;

@@ -222,7 +222,11 @@ void TemplateLibrary::Scan() {
   categories_.clear();
   cards_.clear();
   for (auto& list : lists_) list.clear();
-  if (folder_.empty()) return;
+  if (!folder_.empty()) List();
+  Scanned.Notify();
+}
+
+void TemplateLibrary::List() {
   const std::string cards = FolderPath(TemplateFolder::Cards);
   categories_ = ListCardCategories(cards);
   for (const std::string& category : categories_)

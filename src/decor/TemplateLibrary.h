@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "document/Listeners.h"
 #include "document/files/ImageFile.h"
 #include "imaging/IEBitmap.h"
 
@@ -104,8 +105,10 @@ class TemplateLibrary {
   const std::string& Folder() const { return folder_; }
   std::string FolderPath(TemplateFolder folder) const;
 
-  // Lists the card categories and every folder; run once at start-up.
+  // Lists the card categories and every folder, then tells the pages
+  // (Scanned), which fill their grids; run once at start-up.
   void Scan();
+  Listeners<> Scanned;
 
   // Card categories in page order, and the page that opens first: the one
   // named kDefaultCardCategory (exactly), else 0; -1 without categories.
@@ -125,6 +128,8 @@ class TemplateLibrary {
   IOResult LoadWithMask(TemplateFolder folder, const std::string& templatePath, MaskedTemplate& out) const;
 
  private:
+  void List();
+
   static constexpr int kFolderCount = 8;
   std::string folder_;
   std::vector<std::string> categories_;
