@@ -2,6 +2,7 @@
 
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
+#include "decor/FrameGeneratorPage.h"
 #include "tools/EditPage.h"
 #include "document/Document.h"
 
@@ -25,7 +26,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       EmptyPage("EffectsTab"),  // Filters
       EmptyPage("Cards"),       // Greeting Cards
       EmptyPage("FramesTab"),   // Picture Frames
-      EmptyPage("FGen"),        // Frame Generator
+      new FrameGeneratorPage(c),  // Frame Generator
       new AccentPage(c),        // Accent
       EmptyPage("Collage"),     // Collages
       EmptyPage("Masks"),       // Masks

@@ -5,6 +5,7 @@
 
 #include "batch/Treatment.h"
 #include "decor/Accent.h"
+#include "decor/FrameGenerator.h"
 
 namespace velmora::batch {
 
@@ -66,6 +67,28 @@ std::optional<Treatment> ParseAccent(const std::string& value, std::string& erro
                    }};
 }
 
+std::optional<Treatment> ParseFrameGenerator(const std::string& value, std::string& error) {
+  auto parts = SplitCommas(value);
+  FrameSettings s;
+  s.keepProportions = false;
+  while (parts.size() > 2 && (parts.back() == "keep" || parts.back() == "shadow")) {
+    (parts.back() == "keep" ? s.keepProportions : s.innerShadow) = true;
+    parts.pop_back();
+  }
+  if (parts.size() < 2) {
+    error = "expected TILE,WIDTH[,keep][,shadow]";
+    return std::nullopt;
+  }
+  if (!ParseInt(parts.back(), 1, 25, s.width)) {
+    error = "the width '" + parts.back() + "' must be 1..25";
+    return std::nullopt;
+  }
+  parts.pop_back();
+  std::string tile = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) tile += "," + parts[i];
+  return Treatment{"--frame-generator " + value, [s, tile](LayerCanvas& c) { return RunFrameGenerator(c, tile, s); }};
+}
+
 }  // namespace
 
 std::vector<ToolOption> DecorOptions() {
@@ -81,6 +104,15 @@ std::vector<ToolOption> DecorOptions() {
                         softly (soft)
 )",
        ParseAccent},
+      {"--frame-generator",
+       R"(  --frame-generator TILE,WIDTH[,keep][,shadow]
+                        the Frame Generator: a frame built from the square
+                        picture TILE around the photo, WIDTH 1..25 per cent of
+                        its width; "keep" keeps the photo's proportions (the
+                        frame then covers its outer rows), "shadow" adds an
+                        inner shadow (not with "keep")
+)",
+       ParseFrameGenerator},
   };
 }
 
