@@ -139,12 +139,12 @@ def occlusion(h, sigma=6):
 
 
 def wood(h, stops, seed, light=(0.0, -0.6, 0.8), rings=14.0, varnish=0.35):
-    shadeval, _, d = R.shade(h, light=light, strength=1.0, ambient=0.3)
+    shadeval, _, d = R.shade(h, light=light, strength=2.0, ambient=0.25)
     g = R.directional_noise((N, N), 90 * SS, 1.2 * SS, seed)
     g2 = R.periodic_noise((N, N), 30 * SS, seed + 1)
     grain = 0.5 + 0.5 * np.sin((g * 3.0 + Y / SIZE * rings + g2 * 1.5) * 2 * np.pi)
-    base = R.ramp(0.25 + 0.5 * grain * 0.8 + (g - 0.5) * 0.6, stops)
-    col = base * (0.35 + 0.85 * shadeval)[..., None] + gloss(d, 40, varnish)[..., None]
+    base = R.ramp(0.3 + 0.3 * grain + (g - 0.5) * 0.4, stops)
+    col = base * (0.3 + 0.95 * shadeval)[..., None] + gloss(d, 40, varnish)[..., None]
     return col
 
 
@@ -204,9 +204,10 @@ def tile_floral():
 def tile_rope():
     rh, inside, strand = rope(40, 200, 32, 36)
     h = torus(0, 30, 10) + rh + (1 - inside) * band(30, 256)[1] * 4 + torus(214, 250, 10)
-    shadeval, _, d = R.shade(h, strength=1.0, ambient=0.25)
-    hemp = R.ramp(0.4 + 0.4 * strand + (R.directional_noise((N, N), 3 * SS, 12 * SS, 21) - 0.5),
-                  [(0, "#6b5232"), (0.5, "#b39563"), (1, "#e4cf9c")])
+    shadeval, _, d = R.shade(h, strength=2.0, ambient=0.2)
+    body = np.sqrt(np.clip(1 - ((Y - 120) / 80) ** 2, 0, 1))
+    hemp = R.ramp(0.4 + 0.5 * strand * body + 0.5 * (R.directional_noise((N, N), 3 * SS, 12 * SS, 21) - 0.5),
+                  [(0, "#6a5030"), (0.5, "#c2a470"), (1, "#f4e6bc")])
     back = R.ramp(np.full((N, N), 0.5, np.float32), [(0, "#3b2a1a"), (1, "#3b2a1a")])
     col = np.where(inside[..., None] > 0, hemp, back)
     col = col * (0.25 + 0.9 * shadeval)[..., None] + gloss(d, 30, 0.1)[..., None]
