@@ -116,6 +116,10 @@ void FillGrid(ThumbnailGrid& grid, const std::vector<std::string>& paths) {
   grid.SetSelectedIndex(0);  // out of range on an empty grid: nothing selected
 }
 
+std::string SelectedTemplate(const ThumbnailGrid& grid) {
+  return grid.ItemPath(grid.SelectedIndex()).toStdString();
+}
+
 // ---------------------------------------------------------------------------
 // CardCategoryTabs
 

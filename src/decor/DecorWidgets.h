@@ -37,6 +37,10 @@ void ApplyGridLook(ThumbnailGrid& grid, GridLook look, const QColor& canvasBackg
 // grid is drawn once; then selects item 0 (nothing when empty).
 void FillGrid(ThumbnailGrid& grid, const std::vector<std::string>& paths);
 
+// The full path of the grid's selected template; empty when nothing is
+// selected (an empty folder). What the decoration modes read.
+std::string SelectedTemplate(const ThumbnailGrid& grid);
+
 // A page control whose tabs wrap into as many rows as they need.
 class CardCategoryTabs : public QWidget {
   Q_OBJECT

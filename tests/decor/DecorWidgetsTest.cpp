@@ -49,8 +49,11 @@ TEST_F(DecorWidgetsTest, CategoryPagesAreNamedInOrderAndTheAllPurposeOneOpens) {
   ASSERT_EQ(birthday->Count(), 2);
   EXPECT_EQ(birthday->ItemPath(0), QString::fromStdString(Path("Cards/Birthday/1.jpg")));
   EXPECT_EQ(birthday->SelectedIndex(), 0);
+  EXPECT_EQ(SelectedTemplate(*birthday), Path("Cards/Birthday/1.jpg"));
+  EXPECT_EQ(library.MaskPath(TemplateFolder::Cards, SelectedTemplate(*birthday)), Path("Cards/Birthday/1.jpg.jpeg"));
   EXPECT_EQ(CategoryGrid(tabs, 0)->Count(), 0);
   EXPECT_EQ(CategoryGrid(tabs, 0)->SelectedIndex(), -1);
+  EXPECT_EQ(SelectedTemplate(*CategoryGrid(tabs, 0)), "");
 }
 
 TEST_F(DecorWidgetsTest, WithoutTheAllPurposeCategoryTheFirstPageStays) {

@@ -33,7 +33,7 @@ CLIPS = [
     ("08-daisy.png", "daisy_jonathan_dietrich_01.svg", "shadow"),
     ("09-daffodil.png", "daffodil_jonathan_dietri_01.svg", "shadow"),
     ("10-geranium.png", "geranium_ganson.svg", "shadow"),
-    ("11-cherry-blossom.png", "sakura_dave_pena_01.svg", "shadow"),
+    ("11-lilac-daisy.png", "funnyflower_02.svg", "shadow"),
     ("12-glossy-heart.png", "hearth_christoph_brill_01.svg", "shadow"),
     ("13-hearts.png", "heart_cluster_jon_philli_01.svg", "shadow"),
     ("14-red-heart.png", "heart.svg", "shadow"),

@@ -32,11 +32,14 @@ def tint(t, stops):
 
 
 def paper():
-    fibres = R.directional_noise(SHAPE, 14, 1.2, 101) + R.directional_noise(SHAPE, 1.2, 14, 102) - 1.0
-    cloud = R.periodic_noise(SHAPE, 60, 103, octaves=3)
-    grain = R.periodic_noise(SHAPE, 1.2, 104)
-    t = 0.55 + 0.18 * (cloud - 0.5) + 0.5 * fibres + 0.1 * (grain - 0.5)
-    return tint(t, [(0, "#d9d2c2"), (0.5, "#f1ece0"), (1, "#fffdf6")])
+    # Laid paper: a soft cloud of pulp, a fine grain and a few short fibres
+    # in every direction.
+    cloud = R.periodic_noise(SHAPE, 45, 103, octaves=4, persistence=0.6)
+    grain = R.periodic_noise(SHAPE, 1.3, 104)
+    fibres = (R.directional_noise(SHAPE, 9, 0.9, 101) + R.directional_noise(SHAPE, 0.9, 9, 102)) * 0.5
+    fibre_lines = np.clip((fibres - 0.62) * 6, 0, 1)
+    t = 0.62 + 0.22 * (cloud - 0.5) + 0.16 * (grain - 0.5) - 0.18 * fibre_lines
+    return tint(t, [(0, "#d6cfbf"), (0.5, "#efeadf"), (1, "#fffdf8")])
 
 
 def weave(period_x, period_y, warp_seed, weft_seed, slub=0.0):
@@ -82,8 +85,11 @@ def denim():
     n = R.directional_noise(SHAPE, 0.8, 40, 131)
     fade = R.periodic_noise(SHAPE, 40, 132, octaves=2)
     indigo = tint(0.35 + 0.45 * warp * n + 0.35 * (fade - 0.5), [(0, "#1b2a4a"), (0.5, "#35507e"), (1, "#6f88b4")])
-    white = tint(0.5 + 0.4 * weft, [(0, "#9aa3b4"), (1, "#d9dde6")])
-    return np.where(diag[..., None], indigo, white * 0.85)
+    # The white weft shows only where it floats, and only partly, through
+    # the indigo.
+    white = tint(0.5 + 0.4 * weft * n, [(0, "#9aa3b4"), (1, "#d9dde6")])
+    weft_face = indigo * 0.6 + white * 0.4
+    return np.where(diag[..., None], indigo, weft_face)
 
 
 def marble():

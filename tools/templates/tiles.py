@@ -72,10 +72,30 @@ def leaves(y0, y1, period, height):
     v = (Y - cy) / r
     lean = u + 0.35 * v
     shape = 1 - (lean ** 2) / (0.75 * (1.0 - 0.45 * v)) - v * v
-    lobes = 0.12 * np.cos(6 * np.arctan2(v, lean + 1e-6))
+    rad = np.sqrt(lean * lean + v * v)
+    lobes = 0.12 * np.cos(6 * np.arctan2(v, lean + 1e-6)) * np.clip(rad * 1.5 - 0.3, 0, 1)
     h = np.clip(shape + lobes, 0, 1) ** 0.6
     rib = np.exp(-((lean) ** 2) / 0.004) * (np.abs(v) < 0.8) * 0.25
     return height * (h - rib * (h > 0)) * band(y0, y1)[1]
+
+
+def egg_and_dart(y0, y1, period, height):
+    """The classical egg-and-dart: an egg in a raised shell per period and a
+    dart pointing outwards from the photo between the shells."""
+    cy = (y0 + y1) / 2
+    r = (y1 - y0) / 2
+    px = (X % period) - period / 2
+    u = px / (period * 0.28)
+    v = (Y - cy) / (r * 0.64)
+    d = np.sqrt(u * u + v * v)
+    egg = np.sqrt(np.clip(1 - d * d, 0, 1))
+    shell = np.sqrt(np.clip(1 - ((d - 1.28) / 0.16) ** 2, 0, 1)) * 0.55 * (v > -1.1)
+    # The dart: a narrow ridge at the period's edge, widest towards row y0.
+    ex = (np.abs(px) - period / 2) / period  # 0 at the edge, negative inside
+    t = np.clip((Y - y0) / (y1 - y0), 0, 1)
+    width = 0.05 + 0.05 * (1 - t)
+    dart = np.sqrt(np.clip(1 - (ex / width) ** 2, 0, 1)) * 0.6 * (t < 0.92)
+    return height * np.maximum(np.maximum(egg, shell), dart) * band(y0, y1)[1]
 
 
 def rosettes(y0, y1, period, height, phase=0.0):
@@ -139,12 +159,12 @@ def occlusion(h, sigma=6):
 
 
 def wood(h, stops, seed, light=(0.0, -0.6, 0.8), rings=14.0, varnish=0.35):
-    shadeval, _, d = R.shade(h, light=light, strength=1.0, ambient=0.3)
+    shadeval, _, d = R.shade(h, light=light, strength=2.0, ambient=0.25)
     g = R.directional_noise((N, N), 90 * SS, 1.2 * SS, seed)
     g2 = R.periodic_noise((N, N), 30 * SS, seed + 1)
     grain = 0.5 + 0.5 * np.sin((g * 3.0 + Y / SIZE * rings + g2 * 1.5) * 2 * np.pi)
-    base = R.ramp(0.25 + 0.5 * grain * 0.8 + (g - 0.5) * 0.6, stops)
-    col = base * (0.35 + 0.85 * shadeval)[..., None] + gloss(d, 40, varnish)[..., None]
+    base = R.ramp(0.3 + 0.3 * grain + (g - 0.5) * 0.4, stops)
+    col = base * (0.3 + 0.95 * shadeval)[..., None] + gloss(d, 40, varnish)[..., None]
     return col
 
 
@@ -155,8 +175,8 @@ def tile_gold_beaded():
     return metal(h, GOLD) * occlusion(h), h
 
 
-def tile_gold_leaf():
-    h = (torus(0, 40, 20) + cove(40, 60, 6) + leaves(60, 170, 64, 30) + torus(172, 204, 12)
+def tile_gold_egg_and_dart():
+    h = (torus(0, 40, 20) + cove(40, 60, 6) + egg_and_dart(60, 170, 64, 26) + torus(172, 204, 12)
          + beads(206, 232, 16, 10) + ramp_up(232, 256, 6, 0))
     return metal(h, GOLD, seed=3, grain=0.06) * occlusion(h, 4), h
 
@@ -204,9 +224,10 @@ def tile_floral():
 def tile_rope():
     rh, inside, strand = rope(40, 200, 32, 36)
     h = torus(0, 30, 10) + rh + (1 - inside) * band(30, 256)[1] * 4 + torus(214, 250, 10)
-    shadeval, _, d = R.shade(h, strength=1.0, ambient=0.25)
-    hemp = R.ramp(0.4 + 0.4 * strand + (R.directional_noise((N, N), 3 * SS, 12 * SS, 21) - 0.5),
-                  [(0, "#6b5232"), (0.5, "#b39563"), (1, "#e4cf9c")])
+    shadeval, _, d = R.shade(h, strength=2.0, ambient=0.2)
+    body = np.sqrt(np.clip(1 - ((Y - 120) / 80) ** 2, 0, 1))
+    hemp = R.ramp(0.4 + 0.5 * strand * body + 0.5 * (R.directional_noise((N, N), 3 * SS, 12 * SS, 21) - 0.5),
+                  [(0, "#6a5030"), (0.5, "#c2a470"), (1, "#f4e6bc")])
     back = R.ramp(np.full((N, N), 0.5, np.float32), [(0, "#3b2a1a"), (1, "#3b2a1a")])
     col = np.where(inside[..., None] > 0, hemp, back)
     col = col * (0.25 + 0.9 * shadeval)[..., None] + gloss(d, 30, 0.1)[..., None]
@@ -275,7 +296,7 @@ def tile_white_shabby():
 
 TILES = [
     ("01-gold-beaded.bmp", tile_gold_beaded),
-    ("02-gold-leaf.bmp", tile_gold_leaf),
+    ("02-gold-egg-and-dart.bmp", tile_gold_egg_and_dart),
     ("03-silver-fluted.bmp", tile_silver),
     ("04-walnut.bmp", tile_walnut),
     ("05-oak.bmp", tile_oak),
