@@ -36,12 +36,11 @@ def pattern(kind: str, w: int, h: int, seed: int) -> np.ndarray:
     x, y = c.grid(w, h)
     if kind == "dots":
         p = 46
-        gx, gy = (x % p) - p / 2, (y % p) - p / 2
-        off = ((np.floor(y / p) % 2) * p / 2)
-        gx = ((x + off) % p) - p / 2
+        off = (np.floor(y / p) % 2) * p / 2      # every other row shifted half a step
+        gx, gy = ((x + off) % p) - p / 2, (y % p) - p / 2
         return c.smoothstep(6.5, 5.0, np.sqrt(gx * gx + gy * gy))
     if kind == "stripes":
-        t = (x + y * 0.0) % 60
+        t = x % 60
         return c.smoothstep(0, 1.5, t) * c.smoothstep(22, 20.5, t)
     if kind == "diag":
         t = (x + y) % 70
@@ -51,7 +50,6 @@ def pattern(kind: str, w: int, h: int, seed: int) -> np.ndarray:
         return c.smoothstep(0.2, 0.5, np.sin(ang * 24)) * 1.0
     if kind in ("hearts", "snow", "stars"):
         r = c.rng(seed)
-        cov = np.zeros((h, w), np.float32)
         n = int(w * h / 26000)
         pts = r.random((n, 3))
 
@@ -68,8 +66,7 @@ def pattern(kind: str, w: int, h: int, seed: int) -> np.ndarray:
                         dx, dy = np.cos(a) * sz, np.sin(a) * sz
                         d.line(((cx - dx) * s, (cy - dy) * s, (cx + dx) * s, (cy + dy) * s),
                                fill=255, width=int(3 * s))
-        cov = c.coverage(w, h, draw, ss=2)
-        return cov
+        return c.coverage(w, h, draw, ss=2)
     return np.zeros((h, w), np.float32)
 
 

@@ -54,17 +54,19 @@ def kraft(w, h, seed):
 
 
 def planks(w, h, seed, dark="#6b4425", light="#a8754a"):
+    """Floor boards: long grain streaks, each board its own tone, dark joints."""
     x, y = c.grid(w, h)
     pw = h / 5.0
-    plank = np.floor(y / pw)
-    wander = c.fbm(w, h, 300, seed, 2)
-    grain = 0.5 + 0.5 * np.sin((y * 0.9 + 60 * wander + plank * 17) * 0.35)
-    fib = c._box(c.rng(seed + 1).random((h, w), dtype=np.float32), 30, 1)
-    shade = 0.85 + 0.3 * c.rng(seed + 2).random(int(h / pw) + 2)[plank.astype(int)]
-    t = np.clip(grain * 0.55 + (fib - 0.5) * 0.9 + 0.25, 0, 1) * shade
+    plank = np.floor(y / pw).astype(int)
+    grain = c.streaks(w, h, 260, 5, seed, 4)
+    # Growth rings: bands that bend slowly along the board.
+    bend = c.streaks(w, h, 700, 60, seed + 1, 2)
+    rings = 0.5 + 0.5 * np.sin((y - plank * pw) * 0.16 + bend * 14 + plank * 2.1)
+    tone = 0.82 + 0.3 * c.rng(seed + 2).random(plank.max() + 1)[plank]
+    t = np.clip((grain - 0.5) * 1.6 + rings * 0.35 + 0.35, 0, 1) * tone
     col = c.rgb(dark) * (1 - t[..., None]) + c.rgb(light) * t[..., None]
-    gap = c.smoothstep(2.5, 0.5, np.minimum(y % pw, pw - y % pw))
-    col = col * (1 - 0.6 * gap[..., None])
+    joint = c.smoothstep(3.0, 0.5, np.minimum(y % pw, pw - y % pw))
+    col = col * (1 - 0.65 * joint[..., None])
     return np.clip(col * c.vignette(w, h, 0.25)[..., None], 0, 1)
 
 
@@ -216,7 +218,7 @@ CHALK = dict(solid=c.rgb("#f1efe6"))
 
 COLLAGES = [
     dict(size=LAND, bg=cork, cx=0.46, cy=0.45, hw=0.27, hh=0.30, angle=-4, mount="polaroid",
-         extras=[("pin", 0.46, 0.10, "#d23a3a")],
+         extras=[("pin", 0.465, 0.135, "#d23a3a")],
          clips=[("butterfly_jonathan_dietr_01.svg", 0.86, 0.22, 0.20, dict(rot=-18)),
                 ("sakura_01.svg", 0.84, 0.78, 0.16), ("sakura_01.svg", 0.92, 0.66, 0.10)]),
     dict(size=LAND, bg=kraft, cx=0.42, cy=0.50, hw=0.28, hh=0.34, angle=0, mount="border", border=30,

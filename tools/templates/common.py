@@ -57,27 +57,42 @@ def smoothstep(e0, e1, x):
 # ----------------------------------------------------------------- blurring
 
 def _box(a: np.ndarray, r: int, axis: int) -> np.ndarray:
+    """Mean over a window of 2r+1 along one axis, edges extended."""
     if r < 1:
         return a
     pad = [(0, 0)] * a.ndim
     pad[axis] = (r + 1, r)
-    p = np.pad(a, pad, mode="edge")
-    c = np.cumsum(p, axis=axis, dtype=np.float64)
+    c = np.cumsum(np.pad(a, pad, mode="edge"), axis=axis, dtype=np.float32)
     n = a.shape[axis]
-    hi = np.take(c, np.arange(2 * r + 1, 2 * r + 1 + n), axis=axis)
-    lo = np.take(c, np.arange(0, n), axis=axis)
-    return ((hi - lo) / (2 * r + 1)).astype(np.float32)
+    hi = [slice(None)] * a.ndim
+    lo = [slice(None)] * a.ndim
+    hi[axis] = slice(2 * r + 1, 2 * r + 1 + n)
+    lo[axis] = slice(0, n)
+    return (c[tuple(hi)] - c[tuple(lo)]) * np.float32(1.0 / (2 * r + 1))
 
 
-def blur(a: np.ndarray, sigma: float) -> np.ndarray:
-    """Gaussian-like blur (three box passes) of a 2-D or H x W x C array."""
-    if sigma <= 0.3:
-        return a.astype(np.float32)
+def _blur_full(a: np.ndarray, sigma: float) -> np.ndarray:
     r = max(1, int(round(np.sqrt(12 * sigma * sigma / 3 + 1) / 2)))
     out = a.astype(np.float32)
     for _ in range(3):
         out = _box(_box(out, r, 0), r, 1)
     return out
+
+
+def blur(a: np.ndarray, sigma: float) -> np.ndarray:
+    """Gaussian-like blur (three box passes) of a 2-D or H x W x C array.
+    Wide blurs run on a reduced copy: the result is smooth anyway."""
+    if sigma <= 0.3:
+        return a.astype(np.float32)
+    k = int(sigma // 3)
+    if k < 2 or a.ndim != 2:
+        return _blur_full(a, sigma)
+    h, w = a.shape
+    small = np.asarray(Image.fromarray(a.astype(np.float32), "F").resize(
+        ((w + k - 1) // k, (h + k - 1) // k), Image.BOX), np.float32)
+    small = _blur_full(small, sigma / k)
+    big = Image.fromarray(small, "F").resize((small.shape[1] * k, small.shape[0] * k), Image.BICUBIC)
+    return np.asarray(big, np.float32)[:h, :w]
 
 
 def shift(a: np.ndarray, dx: int, dy: int, fill=0.0) -> np.ndarray:
@@ -109,6 +124,23 @@ def fbm(w: int, h: int, cell: float, seed: int, octaves: int = 4) -> np.ndarray:
         norm += amp
         amp *= 0.5
     return total / norm
+
+
+def streaks(w: int, h: int, along: float, across: float, seed: int, octaves: int = 3) -> np.ndarray:
+    """Noise stretched along x (features `along` long and `across` thick):
+    the fibre of wood grain, brushed metal or a dry brush."""
+    r = rng(seed)
+    total = np.zeros((h, w), np.float32)
+    amp, norm = 1.0, 0.0
+    for i in range(octaves):
+        gw = max(2, int(w / along * 2 ** i) + 3)
+        gh = max(2, int(h / across * 2 ** i) + 3)
+        small = Image.fromarray(r.random((gh, gw), dtype=np.float32), "F")
+        big = small.resize((int(gw * along / 2 ** i) + 1, int(gh * across / 2 ** i) + 1), Image.BICUBIC)
+        total += amp * np.asarray(big, np.float32)[:h, :w]
+        norm += amp
+        amp *= 0.55
+    return np.clip(total / norm, 0, 1)
 
 
 def paper(w: int, h: int, color, seed: int, contrast: float = 0.4) -> np.ndarray:

@@ -75,17 +75,13 @@ def egg_and_dart(u, t, length, a, b, period, height):
 
 def wood_grain(d, t, horizontal, seed, dark, light):
     """Wood whose grain runs along each side (mitred at the corners)."""
-    r1 = c.fbm(W, H, 90, seed, 3)
-    # Grain: fine stripes across the width that wander slowly along the side.
-    wander = c.fbm(W, H, 260, seed + 1, 2)
-    stripes = 0.5 + 0.5 * np.sin((d * 0.55 + 34 * wander + 8 * r1) * 1.0)
-    fine = c.fbm(W, H, 6, seed + 2, 2)
-    g_h = stripes * 0.55 + fine * 0.25 + r1 * 0.2
-    # Stretch the fine noise along the side so it reads as fibre, not as sand.
-    fib_h = c._box(c.rng(seed + 3).random((H, W), dtype=np.float32), 14, 1)
-    fib_v = c._box(c.rng(seed + 4).random((H, W), dtype=np.float32), 14, 0)
-    fib = np.where(horizontal, fib_h, fib_v)
-    tval = np.clip(g_h * 0.8 + (fib - 0.5) * 0.5 + 0.1, 0, 1)
+    along_x = c.streaks(W, H, 240, 4, seed, 4)
+    along_y = c.streaks(H, W, 240, 4, seed + 1, 4).T
+    grain = np.where(horizontal, along_x, along_y)
+    # Growth rings: bands across the moulding's width that drift along it.
+    drift = np.where(horizontal, c.streaks(W, H, 600, 80, seed + 2, 2), c.streaks(H, W, 600, 80, seed + 3, 2).T)
+    rings = 0.5 + 0.5 * np.sin(d * 0.22 + drift * 16)
+    tval = np.clip((grain - 0.5) * 1.7 + rings * 0.35 + 0.33, 0, 1)
     dark, light = np.asarray(dark, np.float32), np.asarray(light, np.float32)
     return dark * (1 - tval[..., None]) + light * tval[..., None]
 
@@ -112,7 +108,10 @@ def moulding(kind: str, M: float, seed: int):
         h = (bump(u, 0.08, 0.08, 6) + bump(u, 0.34, 0.17, 14) +
              beads(u, t, length, 0.64, 0.10, M * 0.2, 9) + bump(u, 0.88, 0.1, 6) + 6 * band(u, 0, 1))
     elif kind == "silver-modern":
-        h = 6 * c.smoothstep(0.0, 0.18, u) + 4 * c.smoothstep(0.7, 1.0, 1 - u) + bump(u, 0.5, 0.3, 2)
+        # Brushed aluminium: chamfered outer edge, flat face, a step down to a
+        # narrow lip and a chamfer into the mat.
+        h = (10 * c.smoothstep(0.0, 0.16, u) - 4 * c.smoothstep(0.70, 0.74, u)
+             + 2 * bump(u, 0.84, 0.06, 1) - 6 * c.smoothstep(0.90, 1.0, u))
     elif kind == "walnut" or kind == "oak":
         h = (bump(u, 0.10, 0.10, 8) + 12 * c.smoothstep(0.2, 0.55, u) * (1 - c.smoothstep(0.8, 1.0, u)) +
              bump(u, 0.62, 0.12, 6) - bump(u, 0.82, 0.05, 3) + 6)
@@ -181,7 +180,8 @@ def compose(spec: dict, seed: int):
         inner = c.lit(mat(c.rgb(spec["inner_mat"]), "paper", seed + 6), np.zeros((H, W), np.float32),
                       light=LIGHT)
         cut1 = c.fill_from_sd(sd - rim)
-        img = c.drop_shadow(img, 1 - cut1, 3, 5, 5, 0.35)   # outer mat's shadow onto the inner one
+        # The outer mat's cut edge casts a thin shadow onto the inner mat.
+        inner = c.over(inner, np.array((0.1, 0.07, 0.05), np.float32), c.blur(c.shift(1 - cut1, 2, 5), 4) * 0.45)
         img = c.over(img, inner, cut1)
     # Bevelled cut: the mat's white core slopes down into the window.
     bev = spec.get("bevel", 11)
@@ -208,8 +208,8 @@ FRAMES = [
     dict(kind="gold-classic", M=175, mat="#e9e0c9", texture="linen", shape="rect",
          window=(235, 235, 1565, 965), bevel=14, core="#f3ead2"),
     dict(kind="silver-beaded", M=125, mat="#f6f6f3", shape="rect", window=(290, 230, 1510, 970)),
-    dict(kind="silver-modern", M=70, mat="#b9bcc0", shape="rounded", window=(255, 185, 1545, 1015),
-         core="#fbfbfb"),
+    dict(kind="silver-modern", M=95, mat="#3b3e44", texture="velvet", shape="rounded",
+         window=(255, 185, 1545, 1015), core="#f4f4f2"),
     dict(kind="walnut", M=150, mat="#f1e9d8", shape="rect", window=(295, 240, 1505, 960)),
     dict(kind="oak", M=135, mat="#e8dcc3", texture="linen", shape="rounded", window=(215, 190, 1585, 1010),
          bevel=9),

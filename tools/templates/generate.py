@@ -32,12 +32,61 @@ def load(name: str):
         return None
 
 
+def check(data: pathlib.Path) -> list[str]:
+    """Faults in the photo-holding templates that the program would show badly."""
+    import configparser
+    import numpy as np
+    from PIL import Image
+    faults = []
+
+    def window_of(template: pathlib.Path, mask_path: pathlib.Path):
+        if not mask_path.is_file():
+            faults.append(f"{template}: no mask {mask_path.name}")
+            return None
+        t, m = Image.open(template), Image.open(mask_path)
+        if m.format != "JPEG" or m.size != t.size:
+            faults.append(f"{template}: mask is {m.format} {m.size}, template {t.size}")
+            return None
+        win = np.asarray(m.convert("L")) < 128
+        share = win.mean()
+        if not 0.05 < share < 0.9:
+            faults.append(f"{template}: window is {share:.0%} of the picture")
+        return win
+
+    for t in sorted(data.glob("Cards/*/*.jpg")) + sorted(data.glob("TempFrames/*.jpg")):
+        win = window_of(t, pathlib.Path(str(t) + ".jpeg"))
+        if win is not None and not win[win.shape[0] // 2, win.shape[1] // 2]:
+            faults.append(f"{t}: the window misses the centre")
+    for t in sorted(data.glob("Custom/*.jpg")):
+        win = window_of(t, t.parent / "InMask" / t.name)
+        cp = configparser.ConfigParser()
+        cp.read(t.with_suffix(".INI"))
+        try:
+            x0, y0, x1, y1 = (int(cp["Frame"][k]) for k in ("x0", "y0", "x1", "y1"))
+        except (KeyError, ValueError):
+            faults.append(f"{t}: no window in {t.with_suffix('.INI').name}")
+            continue
+        w, h = Image.open(t).size
+        if not (0 <= x0 and 0 <= y0 and x1 > 0 and y1 > 0 and x0 + x1 <= w and y0 + y1 <= h):
+            faults.append(f"{t}: window {x0},{y0} {x1}x{y1} leaves the {w}x{h} picture")
+        elif win is not None:
+            ys, xs = np.nonzero(win)
+            if xs.min() < x0 or ys.min() < y0 or xs.max() >= x0 + x1 or ys.max() >= y0 + y1:
+                faults.append(f"{t}: the mask's window reaches outside the INI rectangle")
+    return faults
+
+
 def main() -> int:
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     ap.add_argument("--data", type=pathlib.Path, default=HERE.parent.parent / "data",
                     help="library folder to write (default: the repository's data/)")
     ap.add_argument("modules", nargs="*", help=f"which parts to draw (default: all of {', '.join(MODULES)})")
+    ap.add_argument("--check", action="store_true", help="only check the library in --data")
     a = ap.parse_args()
+    if a.check:
+        faults = check(a.data)
+        print("\n".join(faults) or "library checked: no faults")
+        return 1 if faults else 0
     names = a.modules or MODULES
     unknown = [n for n in names if n not in MODULES]
     if unknown:
@@ -52,7 +101,9 @@ def main() -> int:
         t = time.monotonic()
         mod.generate(a.data)
         print(f"{name}: {time.monotonic() - t:.1f} s")
-    return 0
+    faults = check(a.data)
+    print("\n".join(faults) or "library checked: no faults")
+    return 1 if faults else 0
 
 
 if __name__ == "__main__":

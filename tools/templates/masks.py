@@ -36,7 +36,7 @@ def heart():
 
 def star():
     a = c.coverage(W, H, lambda d, s: d.polygon(
-        c.scaled(c.star_polygon(W / 2, H * 0.53, H * 0.56, H * 0.30), s), fill=255, ))
+        c.scaled(c.star_polygon(W / 2, H * 0.53, H * 0.56, H * 0.30), s), fill=255))
     # Round the sharp tips a little so the stretched star still looks drawn.
     return np.clip((_feather(a, 6) - 0.5) * 1.6 + 0.5, 0, 1)
 
@@ -149,8 +149,7 @@ def postage_stamp():
     a = a * (1 - bites)
     # The stamp's paper margin: a pale band between the perforation and the picture.
     inner = c.sd_rrect(W, H, (m + 52, m + 52, W - m - 52, H - m - 52), 0)
-    margin = np.where(inner > 0, 0.16, 1.0) * 1.0
-    margin = np.maximum(margin, c.smoothstep(1, -1, inner))
+    margin = np.maximum(np.where(inner > 0, 0.16, 1.0), c.smoothstep(1, -1, inner))
     return np.clip(a * margin, 0, 1)
 
 

@@ -2,6 +2,7 @@
 it, placed as Velmora places them, on contact sheets.
 
     /usr/bin/python3 tools/templates/preview.py DATA_DIR PHOTO... --out DIR
+    /usr/bin/python3 tools/templates/preview.py DATA_DIR --overview docs/template-library.jpg
 
 Cards and frames get the photo at 90 % of the template in its limiting
 direction, centred, beneath the template whose mask is its opacity; frames
@@ -13,6 +14,7 @@ from __future__ import annotations
 import argparse
 import configparser
 import pathlib
+import sys
 
 from PIL import Image, ImageDraw, ImageFont, ImageOps
 
@@ -105,12 +107,62 @@ def sheet(items: list[tuple[str, Image.Image]], path: pathlib.Path, cols: int = 
     out.save(path)
 
 
+def scene(w: int = 1500, h: int = 1000, seed: int = 7) -> Image.Image:
+    """A drawn landscape (sky, sun, hills, lake) standing in for a photo, so the
+    library's overview sheet needs no third-party picture."""
+    import numpy as np
+    import common as c
+    x, y = c.grid(w, h)
+    img = c.vgradient(w, h, c.rgb("#5f8fd0"), c.rgb("#f3d2a6"))
+    sun = np.exp(-((x - w * 0.68) ** 2 + (y - h * 0.36) ** 2) / (2 * (w * 0.05) ** 2))
+    glow = np.exp(-((x - w * 0.68) ** 2 + (y - h * 0.36) ** 2) / (2 * (w * 0.22) ** 2))
+    img = c.over(img, c.rgb("#fff4d6"), np.clip(sun * 1.4 + glow * 0.35, 0, 1))
+    clouds = c.smoothstep(0.55, 0.75, c.fbm(w, h, 260, seed, 5)) * c.smoothstep(0.55, 0.1, y / h)
+    img = c.over(img, c.rgb("#ffffff"), clouds * 0.6)
+    layers = [(0.50, "#9aaccb", 0.16), (0.60, "#6a8797", 0.14), (0.70, "#4a7a4c", 0.10), (0.84, "#32602c", 0.06)]
+    for i, (base, col, amp) in enumerate(layers):
+        ridge = h * (base - amp * c.fbm(w, 1, 300 - i * 50, seed + i, 4)[0])[None, :]
+        cover = c.smoothstep(ridge - 1, ridge + 1, y)
+        shade = (1 - 0.25 * c.smoothstep(ridge, ridge + h * 0.25, y))[..., None]
+        tex = (0.96 + (0.04 + 0.05 * i) * c.fbm(w, h, 14 + 10 * i, seed + 10 + i, 3))[..., None]
+        img = c.over(img, c.rgb(col) * shade * tex, cover)
+    return Image.fromarray(c.to_u8(img), "RGB")
+
+
+def overview(data: pathlib.Path, path: pathlib.Path, tile: int = 200, cols: int = 10) -> None:
+    """One small sheet of the whole library with a drawn scene as the photo."""
+    land = scene()
+    tiles = []
+    for cat in sorted((data / "Cards").iterdir(), key=lambda p: p.name.lower()):
+        tiles += [card(t, land) for t in sorted(cat.glob("*.jpg"))]
+    tiles += [card(t, land) for t in sorted((data / "TempFrames").glob("*.jpg"))]
+    tiles += [collage(t, land if Image.open(t).width > Image.open(t).height else upright(land))
+              for t in sorted((data / "Custom").glob("*.jpg"))]
+    tiles += [masked(t, land) for t in sorted((data / "Masks").glob("*.jpg"))]
+    rows = (len(tiles) + cols - 1) // cols
+    gap = 8
+    out = Image.new("RGB", (cols * (tile + gap) + gap, rows * (tile + gap) + gap), (58, 58, 62))
+    for i, im in enumerate(tiles):
+        im = ImageOps.contain(im, (tile, tile), Image.LANCZOS)
+        x = gap + (i % cols) * (tile + gap) + (tile - im.width) // 2
+        y = gap + (i // cols) * (tile + gap) + (tile - im.height) // 2
+        out.paste(im, (x, y))
+    path.parent.mkdir(parents=True, exist_ok=True)
+    out.save(path, "JPEG", quality=86, optimize=True)
+
+
 def main() -> None:
     ap = argparse.ArgumentParser()
     ap.add_argument("data", type=pathlib.Path)
-    ap.add_argument("photos", type=pathlib.Path, nargs="+")
-    ap.add_argument("--out", type=pathlib.Path, required=True)
+    ap.add_argument("photos", type=pathlib.Path, nargs="*")
+    ap.add_argument("--out", type=pathlib.Path, help="folder for the contact sheets (needs photos)")
+    ap.add_argument("--overview", type=pathlib.Path, help="write one small sheet of the whole library here")
     a = ap.parse_args()
+    if a.overview:
+        sys.path.insert(0, str(pathlib.Path(__file__).resolve().parent))
+        overview(a.data, a.overview)
+    if not a.photos or not a.out:
+        return
     photos = [Image.open(p).convert("RGB") for p in a.photos]
     n = 0
     for cat in sorted((a.data / "Cards").iterdir(), key=lambda p: p.name.lower()):
