@@ -237,7 +237,7 @@ CATEGORIES = {
              border=False, mount_w=22,
              clips=[("balloons-aj.svg", 0.09, 0.30, 0.50), ("balloon-red-aj.svg", 0.93, 0.26, 0.32, dict(rot=-8)),
                     ("birthday_cake.svg", 0.88, 0.82, 0.28), ("star.svg", 0.10, 0.80, 0.12),
-                    ("ghirlande_festa.svg", 0.50, 0.06, 0.16)],
+                    ("ghirlande_festa.svg", 0.50, 0.085, 0.16)],
              text=title("wide-titled", "Happy Birthday")),
     ],
     "Love": [

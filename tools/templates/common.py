@@ -314,9 +314,12 @@ def ramp(t: np.ndarray, stops) -> np.ndarray:
     return out
 
 
-def metal(height: np.ndarray, stops, depth=1.0, ao=None, spec_amount=0.5, sheen=None, light=None):
+def metal(height: np.ndarray, stops, depth=1.0, ao=None, spec_amount=0.5, sheen=None, light=None,
+          gamma: float = 1.0):
+    """Polished metal: the lighting picks the colour along the metal's ramp;
+    a gamma above 1 deepens the faces turned from the light."""
     lam, spec = shade(height, depth, light)
-    t = 0.12 + 0.78 * lam
+    t = 0.12 + 0.78 * lam ** gamma if gamma != 1.0 else 0.12 + 0.78 * lam
     if sheen is not None:
         t = t + sheen
     if ao is not None:
@@ -485,7 +488,7 @@ def to_u8(a: np.ndarray) -> np.ndarray:
     return (np.clip(a, 0, 1) * 255 + 0.5).astype(np.uint8)
 
 
-def save_jpeg(a: np.ndarray, path: pathlib.Path, quality: int = 90) -> None:
+def save_jpeg(a: np.ndarray, path: pathlib.Path, quality: int = 92) -> None:
     path.parent.mkdir(parents=True, exist_ok=True)
     Image.fromarray(to_u8(a), "RGB").save(path, "JPEG", quality=quality, subsampling=0, optimize=True)
 

@@ -18,6 +18,7 @@ import common as c
 W, H = 1800, 1200
 LIGHT = np.array([-0.22, -0.80, 0.70], np.float32)
 LIGHT /= np.linalg.norm(LIGHT)
+GAMMA = 1.7          # metal contrast: faces turned from the light go deep
 
 
 def sides():
@@ -126,11 +127,12 @@ def moulding(kind: str, M: float, seed: int):
 
     if kind.startswith("gold"):
         grain = (c.fbm(W, H, 30, seed, 2) - 0.5) * 0.06
-        col = c.metal(h, c.GOLD, depth=0.55, ao=ao, spec_amount=0.45, sheen=grain, light=LIGHT)
+        col = c.metal(h, c.GOLD, depth=0.6, ao=ao, spec_amount=0.55, sheen=grain, light=LIGHT, gamma=GAMMA)
     elif kind.startswith("silver"):
         brushed = np.where(horizontal, c._box(c.rng(seed).random((H, W), dtype=np.float32), 20, 1),
                            c._box(c.rng(seed + 1).random((H, W), dtype=np.float32), 20, 0))
-        col = c.metal(h, c.SILVER, depth=0.55, ao=ao, spec_amount=0.55, sheen=(brushed - 0.5) * 0.12, light=LIGHT)
+        col = c.metal(h, c.SILVER, depth=0.6, ao=ao, spec_amount=0.55, sheen=(brushed - 0.5) * 0.12, light=LIGHT,
+                      gamma=GAMMA)
     elif kind == "champagne":
         stops = [(0.0, (0.35, 0.30, 0.24)), (0.5, (0.78, 0.72, 0.62)), (0.85, (0.95, 0.92, 0.86)),
                  (1.0, (1.0, 1.0, 0.97))]

@@ -73,6 +73,11 @@ def check(data: pathlib.Path) -> list[str]:
             ys, xs = np.nonzero(win)
             if xs.min() < x0 or ys.min() < y0 or xs.max() >= x0 + x1 or ys.max() >= y0 + y1:
                 faults.append(f"{t}: the mask's window reaches outside the INI rectangle")
+    for m in sorted(data.glob("Masks/*.jpg")):
+        a = np.asarray(Image.open(m).convert("L"))
+        h, w = a.shape
+        if a[int(h * 0.25):int(h * 0.5), int(w * 0.4):int(w * 0.6)].min() < 230:
+            faults.append(f"{m}: the upper middle, where faces are, is not kept")
     return faults
 
 

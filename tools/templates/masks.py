@@ -30,8 +30,28 @@ def rounded_rect():
 
 
 def heart():
-    a = c.coverage(W, H, lambda d, s: d.polygon(c.scaled(c.heart_polygon(W / 2, H * 0.49, H * 1.04), s), fill=255))
-    return _feather(a, 7)
+    """Two round lobes that overlap a good deal, so the notch between them
+    stays near the top edge and clear of faces, and a body tapering to the tip."""
+    r = W * 0.27
+    d = r * 0.66
+    ry = H * 0.36
+    cy = ry + H * 0.015
+    tip = (W / 2, H * 0.985)
+
+    # The body runs from the tip along the lines that touch each lobe.
+    t = np.linspace(0, 2 * np.pi, 720)
+    touch = []
+    for sign in (-1, 1):
+        px, py = W / 2 + sign * d + r * np.cos(t), cy + ry * np.sin(t)
+        ang = np.arctan2(px - tip[0], tip[1] - py) * sign
+        k = int(np.argmax(ang))
+        touch.append((float(px[k]), float(py[k])))
+
+    def draw(dr, s):
+        for cx in (W / 2 - d, W / 2 + d):
+            dr.ellipse(((cx - r) * s, (cy - ry) * s, (cx + r) * s, (cy + ry) * s), fill=255)
+        dr.polygon(c.scaled([touch[0], tip, touch[1], (W / 2 + d, cy), (W / 2 - d, cy)], s), fill=255)
+    return _feather(c.coverage(W, H, draw), 7)
 
 
 def star():
