@@ -135,7 +135,7 @@ def diamond():
 def film_frame():
     x, y = c.grid(W, H)
     band = H * 0.12
-    out = np.full((H, W), 0.78, np.float32)                       # the strip shows a ghost of the photo
+    out = np.full((H, W), 0.5, np.float32)                        # the strip shows a ghost of the photo
     win = c.sd_rrect(W, H, (W * 0.03, band + 14, W * 0.97, H - band - 14), 14)
     out = np.where(win < 4, 0.0, out)                              # white rule around the frame
     out = np.maximum(out * (win >= 4), c.smoothstep(1, -1, win))
