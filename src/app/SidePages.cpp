@@ -3,6 +3,7 @@
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
 #include "decor/FrameGeneratorPage.h"
+#include "decor/MasksPage.h"
 #include "tools/EditPage.h"
 #include "document/Document.h"
 
@@ -29,7 +30,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       new FrameGeneratorPage(c),  // Frame Generator
       new AccentPage(c),        // Accent
       EmptyPage("Collage"),     // Collages
-      EmptyPage("Masks"),       // Masks
+      new MasksPage(c),         // Masks
       EmptyPage("Bord"),        // Borders
       EmptyPage("Clips"),       // Clip Art
       EmptyPage("Capt"),        // Captions

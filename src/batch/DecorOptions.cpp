@@ -6,6 +6,7 @@
 #include "batch/Treatment.h"
 #include "decor/Accent.h"
 #include "decor/FrameGenerator.h"
+#include "decor/Masks.h"
 
 namespace velmora::batch {
 
@@ -89,6 +90,26 @@ std::optional<Treatment> ParseFrameGenerator(const std::string& value, std::stri
   return Treatment{"--frame-generator " + value, [s, tile](LayerCanvas& c) { return RunFrameGenerator(c, tile, s); }};
 }
 
+std::optional<Treatment> ParseMask(const std::string& value, std::string& error) {
+  std::string file = value;
+  int style = 0;
+  if (const auto comma = value.rfind(','); comma != std::string::npos) {
+    const std::string last = value.substr(comma + 1);
+    if (last.size() == 1 && last[0] >= '0' && last[0] <= '9') {
+      if (!ParseInt(last, 0, MaskStyle::kCount - 1, style)) {
+        error = "the style '" + last + "' must be 0, 1 or 2";
+        return std::nullopt;
+      }
+      file = value.substr(0, comma);
+    }
+  }
+  if (file.empty()) {
+    error = "expected FILE[,STYLE]";
+    return std::nullopt;
+  }
+  return Treatment{"--mask " + value, [file, style](LayerCanvas& c) { return RunMask(c, file, style); }};
+}
+
 }  // namespace
 
 std::vector<ToolOption> DecorOptions() {
@@ -113,6 +134,13 @@ std::vector<ToolOption> DecorOptions() {
                         inner shadow (not with "keep")
 )",
        ParseFrameGenerator},
+      {"--mask",
+       R"(  --mask FILE[,STYLE]   the Masks mode: the grey picture FILE stretched over
+                        the photo keeps it where white; STYLE 0 "Simple Mask"
+                        (default), 1 "Mask With Shadow", 2 "Direct Shadow";
+                        the result is flattened onto white
+)",
+       ParseMask},
   };
 }
 
