@@ -2,6 +2,7 @@
 
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
+#include "decor/BordersPage.h"
 #include "decor/FrameGeneratorPage.h"
 #include "decor/MasksPage.h"
 #include "tools/EditPage.h"
@@ -31,7 +32,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       new AccentPage(c),        // Accent
       EmptyPage("Collage"),     // Collages
       new MasksPage(c),         // Masks
-      EmptyPage("Bord"),        // Borders
+      new BordersPage(c),       // Borders
       EmptyPage("Clips"),       // Clip Art
       EmptyPage("Capt"),        // Captions
   };

@@ -5,8 +5,10 @@
 
 #include "batch/Treatment.h"
 #include "decor/Accent.h"
+#include "decor/Borders.h"
 #include "decor/FrameGenerator.h"
 #include "decor/Masks.h"
+#include "imaging/Color.h"
 
 namespace velmora::batch {
 
@@ -110,6 +112,43 @@ std::optional<Treatment> ParseMask(const std::string& value, std::string& error)
   return Treatment{"--mask " + value, [file, style](LayerCanvas& c) { return RunMask(c, file, style); }};
 }
 
+std::optional<Treatment> ParseBorders(const std::string& value, std::string& error) {
+  auto parts = SplitCommas(value);
+  BorderSettings s;
+  while (parts.size() > 5 && (parts.back() == "white" || parts.back() == "blur")) {
+    (parts.back() == "white" ? s.whiteEdge : s.blurBackground) = true;
+    parts.pop_back();
+  }
+  if (parts.size() > 5 && parts.back().size() == 1 && parts.back()[0] >= '0' && parts.back()[0] <= '9') {
+    if (!ParseInt(parts.back(), 0, BorderSettings::kStyleCount - 1, s.style)) {
+      error = "the style '" + parts.back() + "' must be 0, 1 or 2";
+      return std::nullopt;
+    }
+    parts.pop_back();
+  }
+  if (parts.size() < 5) {
+    error = "expected TOP,BOTTOM,RIGHT,LEFT,FILL[,STYLE][,white][,blur]";
+    return std::nullopt;
+  }
+  int* margins[] = {&s.top, &s.bottom, &s.right, &s.left};
+  for (int i = 0; i < 4; ++i)
+    if (!ParseInt(parts[i], 5, 95, *margins[i])) {
+      error = "the margin '" + parts[i] + "' must be 5..95";
+      return std::nullopt;
+    }
+  std::string fill = parts[4];
+  for (std::size_t i = 5; i < parts.size(); ++i) fill += "," + parts[i];
+  std::string texture;
+  if (auto colour = ParseColorIdent(fill)) {
+    s.colour = *colour;
+  } else {
+    s.texture = true;
+    texture = fill;
+  }
+  return Treatment{"--borders " + value,
+                   [s, texture](LayerCanvas& c) { return RunBorders(c, s, texture); }};
+}
+
 }  // namespace
 
 std::vector<ToolOption> DecorOptions() {
@@ -141,6 +180,16 @@ std::vector<ToolOption> DecorOptions() {
                         the result is flattened onto white
 )",
        ParseMask},
+      {"--borders",
+       R"(  --borders TOP,BOTTOM,RIGHT,LEFT,FILL[,STYLE][,white][,blur]
+                        the Borders mode: margins 5..95 (a quarter per cent of
+                        the photo's width each), filled with the colour FILL
+                        (as --op takes colours) or the tiled texture picture
+                        FILL; STYLE 0 "Simple Borders", 1 "Right Shadow", 2
+                        "Direct Shadow"; "white" adds a white edge to the
+                        photo, "blur" blurs a texture
+)",
+       ParseBorders},
   };
 }
 

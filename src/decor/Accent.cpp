@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "decor/Drawing.h"
+
 namespace velmora {
 
 int AccentBand(int photoWidth, int width) {
@@ -29,24 +31,6 @@ void RunFilter(ImageProc& proc, int filter, int photoWidth) {
   }
 }
 
-// The outline of the rectangle from (x1, y1) to (x2, y2), x2 and y2
-// excluded, one pixel wide, cut to the picture.
-void OutlineRect(IEBitmap& b, int x1, int y1, int x2, int y2, IETriple c) {
-  if (x2 <= x1 || y2 <= y1) return;
-  const int W = b.Width(), H = b.Height();
-  auto put = [&](int x, int y) {
-    if (x >= 0 && y >= 0 && x < W && y < H) b.Pixel24(x, y) = c;
-  };
-  for (int x = x1; x < x2; ++x) {
-    put(x, y1);
-    put(x, y2 - 1);
-  }
-  for (int y = y1; y < y2; ++y) {
-    put(x1, y);
-    put(x2 - 1, y);
-  }
-}
-
 }  // namespace
 
 void RunAccent(LayerCanvas& canvas, const AccentSettings& s) {
@@ -65,7 +49,7 @@ void RunAccent(LayerCanvas& canvas, const AccentSettings& s) {
   canvas.Deselect();
   if (s.edge == AccentSettings::kWhiteLine && photo.PixelFormat() == IEPixelFormat::ie24RGB) {
     const int n = static_cast<int>(std::nearbyint(PW / 800.0));
-    for (int i = 0; i <= n; ++i) OutlineRect(photo, f + i, f + i, PW - f - i, PH - f - i, CreateRGB(255, 255, 255));
+    ThickOutline(photo, f, f, PW - f, PH - f, n, CreateRGB(255, 255, 255));
     canvas.Repaint();
   }
 }
