@@ -3,6 +3,7 @@
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
 #include "decor/BordersPage.h"
+#include "decor/ClipArtPage.h"
 #include "decor/FrameGeneratorPage.h"
 #include "decor/MasksPage.h"
 #include "tools/EditPage.h"
@@ -33,7 +34,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       EmptyPage("Collage"),     // Collages
       new MasksPage(c),         // Masks
       new BordersPage(c),       // Borders
-      EmptyPage("Clips"),       // Clip Art
+      new ClipArtPage(c),       // Clip Art
       EmptyPage("Capt"),        // Captions
   };
   return pages;

@@ -6,6 +6,7 @@
 #include "batch/Treatment.h"
 #include "decor/Accent.h"
 #include "decor/Borders.h"
+#include "decor/ClipArt.h"
 #include "decor/FrameGenerator.h"
 #include "decor/Masks.h"
 #include "imaging/Color.h"
@@ -149,6 +150,45 @@ std::optional<Treatment> ParseBorders(const std::string& value, std::string& err
                    [s, texture](LayerCanvas& c) { return RunBorders(c, s, texture); }};
 }
 
+std::optional<Treatment> ParseClip(const std::string& value, std::string& error) {
+  auto parts = SplitCommas(value);
+  // FILE may hold commas: the numbers are the last two, four or five parts.
+  std::vector<int> numbers;
+  while (parts.size() > 1 && numbers.size() < 5) {
+    int n = 0;
+    if (!ParseInt(parts.back(), -1000000, 1000000, n)) break;
+    numbers.insert(numbers.begin(), n);
+    parts.pop_back();
+  }
+  if (numbers.size() != 2 && numbers.size() != 4 && numbers.size() != 5) {
+    error = "expected FILE,X,Y[,W,H[,TRANSPARENCY]]";
+    return std::nullopt;
+  }
+  std::string file = parts[0];
+  for (std::size_t i = 1; i < parts.size(); ++i) file += "," + parts[i];
+  const int x = numbers[0], y = numbers[1];
+  const int w = numbers.size() >= 4 ? numbers[2] : 0, h = numbers.size() >= 4 ? numbers[3] : 0;
+  if (numbers.size() >= 4 && (w < 1 || h < 1)) {
+    error = "the clip's width and height must be at least 1";
+    return std::nullopt;
+  }
+  const int transparency = numbers.size() == 5 ? numbers[4] : 0;
+  if (numbers.size() == 5 && (transparency < 1 || transparency > 255)) {
+    error = "the transparency '" + std::to_string(transparency) + "' must be 1..255";
+    return std::nullopt;
+  }
+  return Treatment{"--clip " + value, [=](LayerCanvas& c) {
+                     if (std::string e = AddClipLayer(c, file); !e.empty()) return e;
+                     IELayer& layer = c.CurrentLayer();
+                     layer.LayerX = x;
+                     layer.LayerY = y;
+                     layer.DisplayWidth = w;
+                     layer.DisplayHeight = h;
+                     layer.Opacity = 255 - transparency;
+                     return std::string();
+                   }};
+}
+
 }  // namespace
 
 std::vector<ToolOption> DecorOptions() {
@@ -190,6 +230,15 @@ std::vector<ToolOption> DecorOptions() {
                         photo, "blur" blurs a texture
 )",
        ParseBorders},
+      {"--clip",
+       R"(  --clip FILE,X,Y[,W,H[,TRANSPARENCY]]
+                        the Clip Art mode: the picture FILE over the photo with
+                        its top-left corner at X,Y, shown W x H (its own size
+                        when omitted), TRANSPARENCY 1..255 as the slider's
+                        position (opaque when omitted). Repeatable; the clips
+                        are merged into the photo after the treatment
+)",
+       ParseClip},
   };
 }
 

@@ -342,6 +342,11 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
       return input + ": " + step.text + ": " + error;
     }
   }
+  // Layers the tools left (clips) are merged into the photo, as Apply does.
+  if (canvas.LayerCount() > 1 && !canvas.MergeAllLayers()) {
+    progress.Done("failed");
+    return input + ": the clips cannot be merged: the result would be too large";
+  }
   IEBitmap& bmp = canvas.CurrentBitmap();
   if (o.flatten && bmp.HasAlphaChannel()) bmp.RemoveAlphaChannel(true, *o.flatten);
   canvas.IO().Params = o.save;
