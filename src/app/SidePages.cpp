@@ -2,6 +2,7 @@
 
 #include "app/OpenPage.h"
 #include "tools/EditPage.h"
+#include "tools/EffectsPage.h"
 #include "document/Document.h"
 
 namespace velmora {
@@ -21,7 +22,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
   std::vector<QWidget*> pages = {
       new OpenPage(c),          // Open Photo
       new EditPage(c),          // Edit
-      EmptyPage("EffectsTab"),  // Filters
+      new EffectsPage(c),       // Filters
       EmptyPage("Cards"),       // Greeting Cards
       EmptyPage("FramesTab"),   // Picture Frames
       EmptyPage("FGen"),        // Frame Generator
