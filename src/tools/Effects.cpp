@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "imaging/FormatConvert.h"
 #include "imaging/Geometry.h"
 
 namespace velmora {
@@ -15,14 +14,6 @@ using F = IEPixelFormat;
 // Sizes given per 800 pixels of width, for the photo's width.
 int ScaledToWidth(int width, int position) { return static_cast<int>(std::nearbyint(width / 800.0 * position)); }
 
-// `bmp` in 24-bit RGB (a copy converted when it has another format).
-void MakeRGB24(IEBitmap& bmp) {
-  if (bmp.PixelFormat() == F::ie24RGB || bmp.IsEmpty()) return;
-  IEBitmap rgb(bmp.Width(), bmp.Height(), F::ie24RGB);
-  ConvertPixels(bmp, rgb);
-  bmp.AssignImage(rgb);
-}
-
 // The scratch overlay read and stretched to width x height in 24-bit RGB,
 // as AlphaFromMask takes it; false when it cannot be read.
 bool LoadOverlay(const std::string& path, int width, int height, IEBitmap& overlay) {
@@ -31,7 +22,7 @@ bool LoadOverlay(const std::string& path, int width, int height, IEBitmap& overl
   if (!work.IO().LoadFromFile(path)) return false;
   // Converting before stretching costs the same for a nearest-pixel
   // stretch and works on the smaller picture.
-  MakeRGB24(work.CurrentBitmap());
+  if (!work.CurrentBitmap().ConvertFormat(F::ie24RGB)) return false;
   work.Proc().Resample(width, height, rfNone);
   IEBitmap& stretched = work.CurrentBitmap();
   if (stretched.Width() != width || stretched.Height() != height || stretched.PixelFormat() != F::ie24RGB)
@@ -59,9 +50,8 @@ bool SepiaChain(LayerCanvas& c, const SepiaSettings& s, const std::string& overl
     // dark parts make it transparent there: the white shows through.
     IEBitmap overlay;
     IEBitmap& base = c.Layer(0)->Bitmap;
-    if (LoadOverlay(overlayPath, base.Width(), base.Height(), overlay)) {
-      // Fill whitens 24-bit pictures only; the sepia tone needs that format anyway.
-      MakeRGB24(base);
+    // Fill whitens 24-bit pictures only; the sepia tone needs that format anyway.
+    if (LoadOverlay(overlayPath, base.Width(), base.Height(), overlay) && base.ConvertFormat(F::ie24RGB)) {
       c.AddLayer();
       c.Layer(1)->Bitmap.AssignImage(c.Layer(0)->Bitmap);
       c.SelectLayer(0);
