@@ -52,8 +52,11 @@ bool SepiaChain(LayerCanvas& c, const SepiaSettings& s, const std::string& overl
     IEBitmap& base = c.Layer(0)->Bitmap;
     // Fill whitens 24-bit pictures only; the sepia tone needs that format anyway.
     if (LoadOverlay(overlayPath, base.Width(), base.Height(), overlay) && base.ConvertFormat(F::ie24RGB)) {
-      c.AddLayer();
-      c.Layer(1)->Bitmap.AssignImage(c.Layer(0)->Bitmap);
+      // The new layer 1 holds a copy of the photo's pixels (copied once,
+      // not first cleared to the background).
+      IEBitmap photo;
+      photo.AssignImage(base);
+      c.AddLayer(std::move(photo));
       c.SelectLayer(0);
       proc.Fill(0xFFFFFF);
       AlphaFromMask(c.Layer(1)->Bitmap, overlay);
