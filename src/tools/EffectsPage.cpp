@@ -2,6 +2,7 @@
 
 #include <QButtonGroup>
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QPixmap>
@@ -9,7 +10,9 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSlider>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "widgets/Controls.h"
@@ -22,10 +25,16 @@ EffectsPage::EffectsPage(const PageContext& context, QWidget* parent)
   auto* v = new QVBoxLayout(this);
   v->setContentsMargins(4, 4, 4, 4);
 
+  // The five captions do not fit side by side in the panel as tabs, under
+  // any skin: the page control's own tabs are hidden and two rows of
+  // buttons choose its page instead.
   effecty_ = new QTabWidget(this);
   effecty_->setObjectName(QStringLiteral("Effecty"));
-  effecty_->setUsesScrollButtons(false);
   effecty_->setDocumentMode(true);
+  effecty_->tabBar()->hide();
+  auto* chooser = new QGridLayout;
+  chooser->setSpacing(2);
+  pageButtons_ = new QButtonGroup(this);
   std::array<QWidget*, EffectsTab::kPageCount> pages{};
   for (int p = 0; p < EffectsTab::kPageCount; ++p) {
     pages[p] = new QWidget(effecty_);
@@ -67,8 +76,20 @@ EffectsPage::EffectsPage(const PageContext& context, QWidget* parent)
 
   for (int p = 0; p < EffectsTab::kPageCount; ++p) {
     static_cast<QVBoxLayout*>(pages[p]->layout())->addStretch(1);
-    effecty_->addTab(pages[p], QString::fromLatin1(EffectsTab::kPageCaptions[p]));
+    const QString caption = QString::fromLatin1(EffectsTab::kPageCaptions[p]);
+    effecty_->addTab(pages[p], caption);
+    auto* button = new QToolButton(this);
+    button->setText(caption);
+    button->setCheckable(true);
+    button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    pageButtons_->addButton(button, p);
+    // Three on the first row, two on the second, in a grid of six columns.
+    if (p < 3)
+      chooser->addWidget(button, 0, 2 * p, 1, 2);
+    else
+      chooser->addWidget(button, 1, 3 * (p - 3), 1, 3);
   }
+  v->addLayout(chooser);
   v->addWidget(effecty_, 1);
 
   const auto buttons =
@@ -86,6 +107,7 @@ EffectsPage::EffectsPage(const PageContext& context, QWidget* parent)
   connect(toner_, &QCheckBox::toggled, this, [&t](bool on) { t.SetToner(on); });
   connect(tonColor_, &QPushButton::clicked, this, [&t] { t.ChooseTonColor(); });
   connect(effecty_, &QTabWidget::currentChanged, this, [&t](int page) { t.EffectyChange(page); });
+  connect(pageButtons_, &QButtonGroup::idClicked, effecty_, &QTabWidget::setCurrentIndex);
   connect(buttons[0], &QPushButton::clicked, this, [&t] { t.sButton6Click(); });
   connect(buttons[1], &QPushButton::clicked, this, [&t] { t.sButton7Click(); });
   connect(buttons[2], &QPushButton::clicked, this, [&t] { t.sButton8Click(); });
@@ -122,6 +144,7 @@ void EffectsPage::Show() {
     const QSignalBlocker block(box);
     box->setChecked(on);
   }
+  pageButtons_->button(t.PageIndex())->setChecked(true);
   if (effecty_->currentIndex() != t.PageIndex()) {
     const QSignalBlocker block(effecty_);
     effecty_->setCurrentIndex(t.PageIndex());

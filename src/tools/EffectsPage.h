@@ -10,6 +10,7 @@
 #include "tools/Effects.h"
 #include "widgets/PageContext.h"
 
+class QButtonGroup;
 class QCheckBox;
 class QPushButton;
 class QRadioButton;
@@ -30,6 +31,7 @@ class EffectsPage : public QWidget {
 
   std::unique_ptr<EffectsTab> logic_;
   QTabWidget* effecty_;
+  QButtonGroup* pageButtons_;  // chooses Effecty's page
   std::array<QSlider*, EffectsTab::kSliderCount> sliders_{};
   std::array<QRadioButton*, 3> stamps_{};
   QCheckBox* carap_;

@@ -9,6 +9,7 @@
 #include <QRadioButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QToolButton>
 
 #include "app/SidePages.h"
 #include "document/DocumentFixture.h"
@@ -74,7 +75,13 @@ TEST_F(EffectsPageTest, ControlsCarryTheirNamesRangesAndDefaults) {
 TEST_F(EffectsPageTest, ControlsReachTheLogicAndTheButtonsRunIt) {
   const IEBitmap photo = OpenPhoto(1, 40, 30);
   EffectsTab& t = page_->Logic();
-  Find<QTabWidget>("Effecty")->setCurrentIndex(EffectsTab::kReduceColors);
+  // The page chooser above Effecty: a button per page caption.
+  QToolButton* reduce = nullptr;
+  for (QToolButton* b : page_->findChildren<QToolButton*>())
+    if (b->text() == "Reduce Colors") reduce = b;
+  ASSERT_NE(reduce, nullptr);
+  reduce->click();
+  EXPECT_EQ(Find<QTabWidget>("Effecty")->currentIndex(), EffectsTab::kReduceColors);
   EXPECT_EQ(t.PageIndex(), EffectsTab::kReduceColors);
   Find<QSlider>("ColCount")->setValue(7);
   EXPECT_EQ(t.Position(EffectsTab::ColCount), 7);
