@@ -151,6 +151,21 @@ void EffectsTab::SetStamp(SepiaSettings::Stamp stamp) {
   Changed();
 }
 
+void EffectsTab::SetScratch(bool on) {
+  scratch_ = on;
+  Changed();
+}
+
+void EffectsTab::SetDarkBorders(bool on) {
+  darkBorders_ = on;
+  Changed();
+}
+
+void EffectsTab::SetToner(bool on) {
+  toner_ = on;
+  Changed();
+}
+
 void EffectsTab::ChooseTonColor() {
   Color c = tonColor_;
   if (!doc_.UI().ChooseColor(c)) return;

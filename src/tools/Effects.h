@@ -125,9 +125,9 @@ class EffectsTab {
   void EffectyChange(int page);  // clamped to the pages
   void SetPosition(Slider s, int value);  // clamped to the range
   void SetStamp(SepiaSettings::Stamp stamp);
-  void SetScratch(bool on) { scratch_ = on; }
-  void SetDarkBorders(bool on) { darkBorders_ = on; }
-  void SetToner(bool on) { toner_ = on; }
+  void SetScratch(bool on);
+  void SetDarkBorders(bool on);
+  void SetToner(bool on);
   // "Choose Color": the colour dialog, starting from the present tint; a
   // cancelled dialog keeps it.
   void ChooseTonColor();
