@@ -28,9 +28,10 @@ constexpr const char* kHelp =
                           "Wave AMPLITUDE,WIDTH,PHASE" 1..30, 1..150, 0..359
                           "Watercolor BRUSH,SHARPNESS,SATURATION"
                                                       1..12, 1..100, -50..50
-                          "Reduce Colors COUNT[,TINT]" COUNT 2..30; TINT a
-                                                      colour as --op takes it:
-                                                      "Use Single Tint"
+                          "Reduce Colors COUNT[,TINT]" COUNT 2..30; a TINT
+                                                      (a colour as --op takes
+                                                      it) is "Use Single Tint"
+                                                      with that colour
                         The scratches come from M12.png beside velmora-batch;
                         without a readable one they are left out.
 )";
