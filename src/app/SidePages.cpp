@@ -7,6 +7,7 @@
 #include "decor/FrameGeneratorPage.h"
 #include "decor/MasksPage.h"
 #include "tools/EditPage.h"
+#include "tools/EffectsPage.h"
 #include "document/Document.h"
 
 namespace velmora {
@@ -26,7 +27,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
   std::vector<QWidget*> pages = {
       new OpenPage(c),          // Open Photo
       new EditPage(c),          // Edit
-      EmptyPage("EffectsTab"),  // Filters
+      new EffectsPage(c),       // Filters
       EmptyPage("Cards"),       // Greeting Cards
       EmptyPage("FramesTab"),   // Picture Frames
       new FrameGeneratorPage(c),  // Frame Generator

@@ -27,8 +27,10 @@ struct ToolOption {
   std::function<std::optional<Treatment>(const std::string& value, std::string& error)> parse;
 };
 
-// The tools' options, each list from the tool's own file.
+// The tools' options, each list from the tool's own file, in the order
+// of the help text.
 const std::vector<ToolOption>& ToolOptions();
-std::vector<ToolOption> DecorOptions();
+std::vector<ToolOption> EffectOptions();  // EffectOptions.cpp
+std::vector<ToolOption> DecorOptions();   // DecorOptions.cpp
 
 }  // namespace velmora::batch

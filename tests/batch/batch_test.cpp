@@ -43,8 +43,9 @@ class BatchTest : public ::testing::Test {
 
   std::string Path(const std::string& name) const { return (dir_ / name).string(); }
 
-  RunResult Run(const std::vector<std::string>& args) {
-    std::string cmd = Quote(VELMORA_BATCH);
+  // `program`: velmora-batch, or a copy of it in a folder of the test's own.
+  RunResult Run(const std::vector<std::string>& args, const std::string& program = VELMORA_BATCH) {
+    std::string cmd = Quote(program);
     for (const auto& a : args) {
       cmd += ' ';  // not " " + Quote(a): g++ 12 warns wrongly (-Wrestrict) on that
       cmd += Quote(a);
@@ -354,6 +355,113 @@ TEST_F(BatchTest, ABadLayerOrAnOversizedMergeFailsThatPhoto) {
     EXPECT_NE(r.err.find(in), std::string::npos) << r.err;
     EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
     EXPECT_FALSE(fs::exists(Path("out.ppm")));
+  }
+}
+
+// --effect: the Effects tab's pages by caption with their slider positions.
+TEST_F(BatchTest, EffectArgumentsOutsideTheSlidersOrMisspelledAreUsageErrors) {
+  const std::string in = MakePhoto("in.ppm");
+  struct Case {
+    const char* effect;
+    const char* says;
+  } cases[] = {
+      {"Sepia 9", "10..90"},
+      {"Sepia 91,Stamp", "10..90"},
+      {"Colorize 360,100,50", "0..359"},
+      {"Colorize 0,0,50", "1..200"},
+      {"Colorize 0,1,100", "1..99"},
+      {"Wave 31,1,0", "1..30"},
+      {"Wave 1,151,0", "1..150"},
+      {"Wave 1,1,-1", "0..359"},
+      {"Watercolor 13,1,0", "1..12"},
+      {"Watercolor 1,0,0", "1..100"},
+      {"Watercolor 1,1,-51", "-50..50"},
+      {"Reduce Colors 1", "2..30"},
+      {"Reduce Colors 31,clWhite", "2..30"},
+      {"Reduce Colors 3,beige-ish", "not a colour"},
+      {"Reduce Colors 3,clWhite,2", "COUNT[,TINT]"},
+      {"Sepia 50,Stamp,Old Paper", "twice"},
+      {"Sepia 50,Sparkle", "unknown sepia option"},
+      {"Sepia fifty", "not an integer"},
+      {"Wave 1,2", "expected 3 numbers"},
+      {"Watercolour 3,20,0", "expected a page"},
+      {"ReduceColors 3", "expected a page"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    const RunResult r = Run({in, "--effect", c.effect, "-o", Path("out.png")});
+    EXPECT_EQ(r.status, 2);
+    EXPECT_NE(r.err.find(c.says), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(Path("out.png")));
+  }
+}
+
+// The window scales the wave and the brush with the photo's width (W / 800
+// per slider step); the command line must give the same picture.
+TEST_F(BatchTest, EffectSizesScaleWithThePhotosWidth) {
+  const std::string in = MakePhoto("in.ppm", 1600, 24);
+  struct Case {
+    const char* effect;
+    std::vector<std::string> ops;
+  } cases[] = {
+      {"Wave 10,110,100", {"Wave 20,220,100,false"}},
+      {"Watercolor 3,20,10", {"Opening 6", "Sharpen 20,3", "HSLvar 0,10,0"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.effect);
+    ASSERT_EQ(Run({in, "--effect", c.effect, "-o", Path("effect.png")}).status, 0);
+    std::vector<std::string> args = {in};
+    for (const auto& op : c.ops) args.insert(args.end(), {"--op", op});
+    args.insert(args.end(), {"-o", Path("ops.png")});
+    ASSERT_EQ(Run(args).status, 0);
+    const IEBitmap a = Read(Path("effect.png")), b = Read(Path("ops.png"));
+    ASSERT_EQ(a.Width(), b.Width());
+    for (int y = 0; y < a.Height(); ++y)
+      for (int x = 0; x < a.Width(); ++x) ASSERT_EQ(a.Pixel24(x, y), b.Pixel24(x, y)) << x << "," << y;
+  }
+}
+
+// The scratches come from M12.png beside the program: a copy of
+// velmora-batch in a folder of the test's own, with and without one.
+TEST_F(BatchTest, SepiaScratchesComeFromTheOverlayBesideTheProgram) {
+  const std::string in = MakePhoto("in.ppm", 16, 6);
+  fs::create_directories(Path("bin"));
+  const std::string program = Path("bin/velmora-batch");
+  fs::copy_file(VELMORA_BATCH, program);
+
+  ASSERT_EQ(Run({in, "--effect", "Sepia 50", "-o", Path("plain.png")}, program).status, 0);
+  RunResult r = Run({in, "--effect", "Sepia 50,Scratch", "-o", Path("missing.png")}, program);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const IEBitmap plain = Read(Path("plain.png")), missing = Read(Path("missing.png"));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 16; ++x) ASSERT_EQ(missing.Pixel24(x, y), plain.Pixel24(x, y));
+
+  // 4 x 1, stretched 4 times: its black column 2 covers columns 8..11.
+  IEBitmap overlay(4, 1, IEPixelFormat::ie24RGB);
+  for (int x = 0; x < 4; ++x) overlay.Pixel24(x, 0) = x == 2 ? IETriple{0, 0, 0} : IETriple{255, 255, 255};
+  ASSERT_TRUE(WriteImage(Path("bin/M12.png"), overlay).ok);
+  r = Run({in, "--effect", "Sepia 50,Scratch", "-o", Path("scratched.png")}, program);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const IEBitmap scratched = Read(Path("scratched.png"));
+  for (int y = 0; y < 6; ++y)
+    for (int x = 0; x < 16; ++x) {
+      const IETriple want = x >= 8 && x < 12 ? IETriple{255, 255, 255} : plain.Pixel24(x, y);
+      ASSERT_EQ(scratched.Pixel24(x, y), want) << x << "," << y;
+    }
+}
+
+TEST_F(BatchTest, ReduceColorsWithATintGivesTonesOfThatTint) {
+  const std::string in = MakePhoto("in.ppm", 20, 12);
+  for (const char* tint : {"$00C0C0C0", "clSilver"}) {
+    SCOPED_TRACE(tint);
+    const RunResult r = Run({in, "--effect", std::string("Reduce Colors 4,") + tint, "-o", Path("out.png")});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const IEBitmap out = Read(Path("out.png"));
+    for (int y = 0; y < out.Height(); ++y)
+      for (int x = 0; x < out.Width(); ++x) {
+        const IETriple p = out.Pixel24(x, y);
+        ASSERT_TRUE(p.r == p.g && p.g == p.b) << x << "," << y;
+      }
   }
 }
 
