@@ -11,6 +11,11 @@ EditTab::EditTab(Document& doc) : doc_(doc) {
   layer0Replaced_ = doc_.Layer0Replaced.Add([this] {
     if (doc_.Mode() == mdEdit) RefreshEditPreview();
   });
+  modeHandler_ = doc_.ModeHandlerStarts.Add([this](int mode) {
+    if (mode == mdEdit || page_ != kCrop) return;
+    doc_.Imaga().Deselect();
+    doc_.Imaga().SetMouseInteract(0);
+  });
 }
 
 void EditTab::Changed() {

@@ -46,8 +46,10 @@ class EditTab {
   // The width the preview is reduced to.
   static constexpr int kPreviewWidth = 220;
 
-  // Gives the document the Edit mode's setup, and refreshes the preview
-  // whenever layer 0 is replaced while the Edit mode is on.
+  // Gives the document the Edit mode's setup, refreshes the preview
+  // whenever layer 0 is replaced while the Edit mode is on, and takes the
+  // crop rectangle away when another mode comes (it would limit that
+  // mode's work to the rectangle).
   explicit EditTab(Document& doc);
   EditTab(const EditTab&) = delete;
   EditTab& operator=(const EditTab&) = delete;
@@ -102,7 +104,7 @@ class EditTab {
   IEBitmap preview_;
   BitmapTarget previewTarget_{preview_};
   ImageProc previewProc_{previewTarget_};
-  Subscription layer0Replaced_;
+  Subscription layer0Replaced_, modeHandler_;
 };
 
 }  // namespace velmora

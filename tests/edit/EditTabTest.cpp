@@ -172,6 +172,15 @@ TEST_F(EditTabTest, TheCropPageDrawsTheInsetRectangleAndApplyCutsToIt) {
   EXPECT_TRUE(SamePixels(doc_->CommittedImage(), doc_->Layer0()));
 }
 
+TEST_F(EditTabTest, LeavingTheModeOnTheCropPageTakesTheRectangleAway) {
+  OpenPhoto(10, 100, 60);
+  tab_->EditPanelChange(EditTab::kCrop);
+  ASSERT_TRUE(doc_->Imaga().HasSelection());
+  doc_->SetMode(mdFilters);
+  EXPECT_FALSE(doc_->Imaga().HasSelection()) << "the Filters mode would work inside it";
+  EXPECT_EQ(doc_->Imaga().MouseInteract(), 0u);
+}
+
 TEST_F(EditTabTest, CropWithoutASelectionKeepsTheSizeButTakesTheUndoCopy) {
   const IEBitmap photo = OpenPhoto(7, 100, 60);
   tab_->EditPanelChange(EditTab::kCrop);
