@@ -2,9 +2,12 @@
 
 namespace velmora::batch {
 
+std::vector<ToolOption> ImageMenuOptions();
+
 const std::vector<ToolOption>& ToolOptions() {
   static const std::vector<ToolOption> options = [] {
     std::vector<ToolOption> all;
+    for (auto& o : ImageMenuOptions()) all.push_back(std::move(o));
     return all;
   }();
   return options;
