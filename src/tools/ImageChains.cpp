@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "document/files/ImageFile.h"
+#include "imaging/GeometryDetail.h"
 
 namespace velmora {
 
@@ -129,14 +130,25 @@ std::string EnhanceChain(LayerCanvas& canvas, int index) {
 }
 
 IEBitmap EnhanceThumbnailBase(const IEBitmap& picture) {
+  const bool landscape = picture.Width() >= picture.Height();
+  const int newWidth = landscape ? kEnhanceThumbSide : -1, newHeight = landscape ? -1 : kEnhanceThumbSide;
+  // A colour photo without transparency is reduced straight from itself:
+  // the same pixels as the processor's Resample of a copy, without copying
+  // a whole photo first.
+  if (picture.PixelFormat() == IEPixelFormat::ie24RGB && !picture.HasAlphaChannel() && !picture.IsEmpty()) {
+    int64_t w = 0, h = 0;
+    geometry::ResampleTargetSize(picture.Width(), picture.Height(), newWidth, newHeight, w, h);
+    IEBitmap thumb;
+    if (w <= kMaxGeometrySide && h <= kMaxGeometrySide &&
+        thumb.Allocate(static_cast<int>(w), static_cast<int>(h), IEPixelFormat::ie24RGB) &&
+        geometry::KernelResample(picture, thumb, 3, rfLinear, {}))
+      return thumb;
+  }
   IEBitmap thumb = picture;
   BitmapTarget target(thumb);
   ImageProc proc(target);
   proc.AutoUndo = false;  // a scratch picture: nothing to take back
-  if (thumb.Width() >= thumb.Height())
-    proc.Resample(kEnhanceThumbSide, -1, rfLinear);
-  else
-    proc.Resample(-1, kEnhanceThumbSide, rfLinear);
+  proc.Resample(newWidth, newHeight, rfLinear);
   return thumb;
 }
 

@@ -211,8 +211,12 @@ TEST_F(ImageMenuTest, EnhanceThumbnailsAreReducedCopiesOfThePhoto) {
       EXPECT_EQ(t.Width(), c.thumbW);
       EXPECT_EQ(t.Height(), c.thumbH);
     }
-    // "Source image" is the plain reduction; the last one is enhanced.
-    EXPECT_TRUE(SamePixels(thumbs[0], EnhanceThumbnailBase(photo)));
+    // "Source image" is the processor's reduction of the photo; the last
+    // one is enhanced.
+    IEBitmap reduced = photo;
+    BitmapTarget target(reduced);
+    ImageProc(target).Resample(c.w >= c.h ? 250 : -1, c.w >= c.h ? -1 : 250, rfLinear);
+    EXPECT_TRUE(SamePixels(thumbs[0], reduced));
     EXPECT_FALSE(SamePixels(thumbs[5], thumbs[0]));
     // Making them never touches the photo or the history.
     EXPECT_TRUE(SamePixels(doc_->Layer0(), photo));
