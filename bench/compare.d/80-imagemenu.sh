@@ -2,6 +2,8 @@
 # the nearest ImageMagick and libvips commands. The radii are the window's
 # for a 6000-pixel-wide photo: Blur round(6000 / 375) = 16, a Gaussian of
 # that sigma; Shadow round(6000 / 70) = 86 with offsets 69, over white.
+# ImageMagick's -shadow at that sigma takes many minutes per run on a busy
+# machine: `bench/compare.sh build 1` keeps the whole table to one run each.
 row "--image Blur (sigma 16)" \
   "$(median_ms "$BATCH" --quiet "$PHOTO" --image Blur -o "$O")" \
   "$(median_ms vips gaussblur "$PHOTO" "$O[Q=80]" 16)" \
