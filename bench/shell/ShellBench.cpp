@@ -1,7 +1,8 @@
 // Timings of the window that a benchmark library cannot take: from main()
 // to the main window on screen, from "open" to the fitted 24-megapixel
 // photo on screen, and the recent grid's nine thumbnails of 24-megapixel
-// JPEGs, with the longest the window went without answering meanwhile.
+// JPEGs, with the longest the window went without answering meanwhile, and
+// the Auto Enhance dialog's six thumbnails of the open 24-megapixel photo.
 // Runs under any Qt platform (offscreen by default); prints milliseconds.
 //
 //   velmora-shell-bench [RUNS]
@@ -21,6 +22,7 @@
 #include "widgets/CanvasWidget.h"
 #include "app/MainWindow.h"
 #include "widgets/ThumbnailGrid.h"
+#include "tools/AutoEnhanceDialog.h"
 #include "document/ScriptedUI.h"
 #include "document/files/ImageFile.h"
 
@@ -157,5 +159,25 @@ int main(int argc, char** argv) {
   }
   std::printf("recent grid: nine 24 MP JPEG thumbnails on screen, median of %d: %.1f ms; longest stall %.1f ms\n",
               runs, Median(grids), Median(stalls));
+
+  // Auto Enhance: from the dialog's showing to its six thumbnails drawn,
+  // the photo being in memory already.
+  window.Doc().OpenFile(photos[0]);
+  auto* enhance = window.findChild<AutoEnhanceDialog*>(QStringLiteral("TENH"));
+  std::vector<double> enhances;
+  for (int i = 0; i < runs && enhance; ++i) {
+    QElapsedTimer t;
+    t.start();
+    enhance->show();
+    RunUntil([&] { return enhance->Grid()->Count() == 6 && enhance->windowTitle() == "Auto Enhance"; });
+    QApplication::processEvents();  // the repaint the last thumbnail asked for
+    enhances.push_back(t.nsecsElapsed() / 1e6);
+    enhance->hide();
+    enhance->Grid()->Clear();  // so the next showing is seen to make them again
+    QApplication::processEvents();
+  }
+  if (!enhances.empty())
+    std::printf("auto enhance: six thumbnails of the open 24 MP photo on screen, median of %d: %.1f ms\n", runs,
+                Median(enhances));
   return 0;
 }

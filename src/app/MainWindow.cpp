@@ -40,6 +40,7 @@
 #include "output/PrintCommand.h"
 #include "output/SaveAs.h"
 #include "output/VisualJPEG.h"
+#include "tools/ImageMenuWidget.h"
 
 // The window's icon and the About box's banner are compiled into the
 // library; a static library's resources are registered by hand.
@@ -165,17 +166,7 @@ void MainWindow::BuildMenus() {
   connect(AddItem(edit, "Copy", QKeySequence(Qt::CTRL | Qt::Key_C)), &QAction::triggered, this,
           [this] { Copy(*doc_); });
 
-  imageMenu_ = bar->addMenu(QStringLiteral("Image"));
-  QMenu* flip = imageMenu_->addMenu(QStringLiteral("Flip"));
-  AddItem(flip, "Mirror");
-  AddItem(flip, "Vertical");
-  AddItem(imageMenu_, "Resize");
-  AddItem(imageMenu_, "Auto Enhance");
-  imageMenu_->addSeparator();
-  for (const char* c : {"Grayscale", "Shadow", "Sharp", "Blur"}) AddItem(imageMenu_, c);
-  // Whether there is a photo to work on is decided each time the menu opens.
-  connect(imageMenu_, &QMenu::aboutToShow, this, &MainWindow::EnableImageMenu);
-  EnableImageMenu();
+  imageMenu_ = new ImageMenuWidget(PageContext{*doc_, settings_, exeFolder_, this}, bar);
 
   QMenu* view = bar->addMenu(QStringLiteral("View"));
   connect(AddItem(view, "Actual Size", QKeySequence(Qt::CTRL | Qt::Key_A)), &QAction::triggered, this,
@@ -548,11 +539,6 @@ void MainWindow::ShowAbout() {
   connect(buttons, &QDialogButtonBox::accepted, &box, &QDialog::accept);
   v->addWidget(buttons);
   box.exec();
-}
-
-void MainWindow::EnableImageMenu() {
-  const bool on = doc_->HasPhoto();
-  for (QAction* a : imageMenu_->actions()) a->setEnabled(on);
 }
 
 QString MainWindow::PanelText(int panel) const {

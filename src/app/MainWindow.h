@@ -100,7 +100,6 @@ class MainWindow : public QMainWindow {
   void CanvasProgress(int percent);
   void ChooseBackground();
   void ShowAbout();
-  void EnableImageMenu();
 
   QAction* AddItem(QMenu* menu, const char* caption, const QKeySequence& shortcut = {});
 

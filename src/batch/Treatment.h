@@ -30,7 +30,8 @@ struct ToolOption {
 // The tools' options, each list from the tool's own file, in the order
 // of the help text.
 const std::vector<ToolOption>& ToolOptions();
-std::vector<ToolOption> EffectOptions();  // EffectOptions.cpp
-std::vector<ToolOption> DecorOptions();   // DecorOptions.cpp
+std::vector<ToolOption> ImageMenuOptions();  // ImageOptions.cpp
+std::vector<ToolOption> EffectOptions();     // EffectOptions.cpp
+std::vector<ToolOption> DecorOptions();      // DecorOptions.cpp
 
 }  // namespace velmora::batch

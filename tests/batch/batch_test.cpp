@@ -496,3 +496,95 @@ TEST_F(BatchTest, ConvertsToEachClassicFormatAndBack) {
       for (int x = 0; x < result.Width(); ++x) EXPECT_EQ(result.Pixel24(x, y), original.Pixel24(x, y));
   }
 }
+
+// --- --image: the "Image" menu's commands ---------------------------------------
+
+TEST_F(BatchTest, ImageCommandsRunInOrderWithTheOperations) {
+  const std::string in = MakePhoto("in.ppm");
+  const IEBitmap original = Read(in);
+  struct Case {
+    std::vector<std::string> steps;
+    int fromX(int x) const { return mirror ? 7 - x : x; }
+    bool mirror, flip, negate;
+  };
+  const Case cases[] = {
+      {{"--image", "Mirror", "--op", "Negative"}, true, false, true},
+      {{"--op", "Negative", "--image", "Vertical"}, false, true, true},
+      {{"--image", "Mirror", "--image", "Vertical"}, true, true, false},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {in};
+    args.insert(args.end(), c.steps.begin(), c.steps.end());
+    args.insert(args.end(), {"-o", Path("out.ppm")});
+    RunResult r = Run(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const IEBitmap out = Read(Path("out.ppm"));
+    for (int y = 0; y < 6; ++y)
+      for (int x = 0; x < 8; ++x) {
+        IETriple want = original.Pixel24(c.fromX(x), c.flip ? 5 - y : y);
+        if (c.negate) want = {uint8_t(255 - want.b), uint8_t(255 - want.g), uint8_t(255 - want.r)};
+        ASSERT_EQ(out.Pixel24(x, y), want) << x << "," << y;
+      }
+  }
+}
+
+TEST_F(BatchTest, ImageResizeRoundsAsTheDialogAndFollowsProportions) {
+  const std::string in = MakePhoto("in.ppm", 1000, 600);
+  struct Case {
+    const char* image;
+    int w, h;
+  } const cases[] = {
+      {"Resize -1,301", 502, 301},          {"Resize 500,-1", 500, 300},
+      {"Resize 10.5,7.5", 10, 8},           {"Resize 301.5, 100, Mitchell", 302, 100},
+      {"Resize 20,30,None - fast", 20, 30}, {"Resize 64,48,Bicubic - optimal", 64, 48},
+  };
+  for (const Case& c : cases) {
+    RunResult r = Run({in, "--image", c.image, "-o", Path("out.ppm")});
+    ASSERT_EQ(r.status, 0) << c.image << ": " << r.err;
+    const IEBitmap out = Read(Path("out.ppm"));
+    EXPECT_EQ(out.Width(), c.w) << c.image;
+    EXPECT_EQ(out.Height(), c.h) << c.image;
+  }
+}
+
+TEST_F(BatchTest, ImageEnhanceAndShadowChangeWhatTheyShould) {
+  const std::string in = MakePhoto("in.ppm", 70, 50);
+  const IEBitmap original = Read(in);
+  auto run = [&](const char* image) {
+    RunResult r = Run({in, "--image", image, "-o", Path("out.ppm")});
+    EXPECT_EQ(r.status, 0) << image << ": " << r.err;
+    return Read(Path("out.ppm"));
+  };
+  const IEBitmap source = run("Auto Enhance 0");
+  EXPECT_TRUE(std::equal(source.ScanLine(0), source.ScanLine(0) + 3 * 70, original.ScanLine(0)));
+  const IEBitmap complex = run("Auto Enhance 5");
+  EXPECT_EQ(complex.Width(), 70);
+  EXPECT_FALSE(std::equal(complex.ScanLine(10), complex.ScanLine(10) + 3 * 70, original.ScanLine(10)));
+  const IEBitmap shadow = run("Shadow");  // radius 1, offsets 1
+  EXPECT_GT(shadow.Width(), 70);
+  EXPECT_GT(shadow.Height(), 50);
+}
+
+TEST_F(BatchTest, BadImageArgumentsAreUsageErrorsNamingThem) {
+  const std::string in = MakePhoto("in.ppm");
+  const std::string out = Path("out.ppm");
+  const char* const cases[] = {"Rotate",        "Mirror 3",         "Resize 10",        "Resize a,5",
+                               "Resize -1,-1",  "Resize 0.4,5",     "Resize 5,5,Lanczos", "Resize 70000,10",
+                               "Resize 5,5,,",  "Auto Enhance 6",   "Auto Enhance",     "Auto Enhance 1.5"};
+  for (const char* image : cases) {
+    RunResult r = Run({in, "--image", image, "-o", out});
+    EXPECT_EQ(r.status, 2) << image << ": " << r.err;
+    EXPECT_NE(r.err.find(std::string("'") + image + "'"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
+    EXPECT_FALSE(fs::exists(out)) << image;
+  }
+}
+
+// With -1 the size depends on the photo, so only the photo can be refused.
+TEST_F(BatchTest, AResizeBeyondTheLimitsFailsThatPhoto) {
+  const std::string in = MakePhoto("in.ppm", 1000, 600);
+  RunResult r = Run({in, "--image", "Resize -1,60000", "-o", Path("out.ppm")});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Cannot resize the photo to 100000 x 60000"), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(Path("out.ppm")));
+}
