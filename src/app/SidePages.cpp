@@ -2,6 +2,9 @@
 
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
+#include "decor/CardsPage.h"
+#include "decor/CollagePage.h"
+#include "decor/FramesPage.h"
 #include "tools/EditPage.h"
 #include "document/Document.h"
 
@@ -23,11 +26,11 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       new OpenPage(c),          // Open Photo
       new EditPage(c),          // Edit
       EmptyPage("EffectsTab"),  // Filters
-      EmptyPage("Cards"),       // Greeting Cards
-      EmptyPage("FramesTab"),   // Picture Frames
+      new CardsPage(c),         // Greeting Cards
+      new FramesPage(c),        // Picture Frames
       EmptyPage("FGen"),        // Frame Generator
       new AccentPage(c),        // Accent
-      EmptyPage("Collage"),     // Collages
+      new CollagePage(c),       // Collages
       EmptyPage("Masks"),       // Masks
       EmptyPage("Bord"),        // Borders
       EmptyPage("Clips"),       // Clip Art

@@ -43,12 +43,12 @@ class TemplateTest : public DocumentTest {
   std::string WriteCard(const std::string& name, int w, int h, IETriple colour, Window window) {
     return WriteTemplate(name, w, h, colour, window, name + ".jpeg");
   }
-  // A collage Custom/N.ppm, its mask Custom/InMask/N.ppm and, unless empty,
+  // A collage Custom/N.ext, its mask Custom/InMask/N.ext and, unless empty,
   // its settings Custom/N.INI.
   std::string WriteCollage(const std::string& stem, int w, int h, IETriple colour, Window window,
-                           const std::string& ini) {
-    const std::string path = WriteTemplate("Custom/" + stem + ".ppm", w, h, colour, window,
-                                           "Custom/InMask/" + stem + ".ppm");
+                           const std::string& ini, const std::string& ext = ".ppm") {
+    const std::string path = WriteTemplate("Custom/" + stem + ext, w, h, colour, window,
+                                           "Custom/InMask/" + stem + ext);
     if (!ini.empty()) WriteText("Custom/" + stem + ".INI", ini);
     return path;
   }
