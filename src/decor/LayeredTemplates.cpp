@@ -3,13 +3,14 @@
 namespace velmora {
 
 void LayeredTemplates::sButton11Click() {
-  doc_.EnableUndo(kUndoName);
-  doc_.UndoImage() = doc_.CommittedImage();
   LayerCanvas& c = doc_.Imaga();
   if (c.LayerCount() < 3) {
+    doc_.EnableUndo(kUndoName);
+    doc_.UndoImage() = doc_.CommittedImage();
     doc_.UI().ShowMessage(kSelectTemplate, MessageKind::Information);
     return;
   }
+  // ApplyDecoration arms Undo with the photo itself.
   IELayer& tpl = *c.Layer(c.LayerCount() - 1);
   const int opacity = tpl.Opacity;
   tpl.Opacity = 255;

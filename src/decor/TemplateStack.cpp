@@ -119,10 +119,13 @@ PhotoPlace DefaultPlace(const ReadyTemplate& t, int photoW, int photoH) {
 
 void BuildTemplateStack(LayerCanvas& canvas, IEBitmap photo, ReadyTemplate&& t, const PhotoPlace& place) {
   canvas.SetMouseInteract(miMoveLayers | miResizeLayers);
-  canvas.ClearCurrentLayer();
+  // The layers above 0 go and layer 0's fields are reset. Its picture is
+  // replaced by the ground at once: clearing the photo there first would
+  // fill 24 megapixels for nothing.
+  IEBitmap& ground = canvas.Layer(0)->Bitmap;
+  ground.Allocate(1, 1, IEPixelFormat::ie24RGB);
   canvas.RemoveExtraLayers();
   // Layer 0: white ground of the template's size.
-  IEBitmap& ground = canvas.Layer(0)->Bitmap;
   ground.Allocate(t.picture.Width(), t.picture.Height(), IEPixelFormat::ie24RGB);
   ground.Fill(static_cast<double>(0xFFFFFF));
   // Layer 1: the photo. Drawn in 24 bits, so a grey or palette photo is
