@@ -51,6 +51,9 @@ TEST_F(TemplatePagesTest, CardsPageBuildsItsCategoriesWhenScannedAndPreviewsTheS
   auto* tabs = Find<CardCategoryTabs>(page, "TabCards");
   ASSERT_TRUE(tabs && Find<QWidget>(page, "CardsPanel") && Find<QWidget>(page, "Pane"));
   EXPECT_EQ(tabs->Count(), 0);
+  doc_->SetMode(mdGreetingCards);
+  Click(page, "SeCard");  // no category page yet: nothing to preview
+  EXPECT_EQ(Layers(), 1);
   library_->Scan();
   ASSERT_EQ(tabs->Count(), 2);
   ThumbnailGrid* grid = CategoryGrid(*tabs, 0);
@@ -58,7 +61,6 @@ TEST_F(TemplatePagesTest, CardsPageBuildsItsCategoriesWhenScannedAndPreviewsTheS
   EXPECT_EQ(grid->Count(), 2);
   EXPECT_EQ(Find<QPushButton>(page, "SeCard")->text(), "Preview");
 
-  doc_->SetMode(mdGreetingCards);
   Click(page, "SeCard");
   ASSERT_EQ(Layers(), 3);
   EXPECT_EQ(doc_->Imaga().Layer(2)->Bitmap.Width(), 60);
@@ -73,7 +75,7 @@ TEST_F(TemplatePagesTest, CardsPageBuildsItsCategoriesWhenScannedAndPreviewsTheS
 
   tabs->SetCurrentIndex(1);  // an empty category: nothing to preview
   Click(page, "SeCard");
-  EXPECT_EQ(ui_.Messages(), std::vector<std::string>{"Please select a template."});
+  EXPECT_EQ(ui_.Messages(), std::vector<std::string>(2, "Please select a template."));
   EXPECT_EQ(Layers(), 1);
 
   // A page made after the scan fills at once.
