@@ -1,10 +1,13 @@
 // velmora-shot: the real main window with a photo opened in a given mode,
 // saved as a picture, for looking at the pages and for the README's
 // screenshots. Not installed.
-//   velmora-shot PHOTO OUT.png [MODE [WIDTHxHEIGHT|max [SKIN [TABS:INDEX]]]]
-// TABS:INDEX shows page INDEX of the page control named TABS (EditPanel:3).
+//   velmora-shot PHOTO OUT.png [MODE [WIDTHxHEIGHT|max [SKIN [TABS:INDEX [CLICKS]]]]]
+// TABS:INDEX shows page INDEX of the page control named TABS (EditPanel:3;
+// "-" for none). CLICKS: buttons and check boxes clicked in order, by name
+// (PortFrame,sButton10: a portrait frame's preview).
 // The window runs from the program's folder (skins, templates) with a
 // scratch settings folder, so nothing of the user's is touched.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QScreen>
@@ -30,6 +33,8 @@ int main(int argc, char** argv) {
   const QString size = argc > 4 ? QString::fromLocal8Bit(argv[4]) : QStringLiteral("877x701");
   const std::string skin = argc > 5 ? argv[5] : "";
   const QStringList tab = argc > 6 ? QString::fromLocal8Bit(argv[6]).split(QLatin1Char(':')) : QStringList();
+  const QStringList clicks =
+      argc > 7 ? QString::fromLocal8Bit(argv[7]).split(QLatin1Char(','), Qt::SkipEmptyParts) : QStringList();
 
   QTemporaryDir config;
   {
@@ -58,6 +63,15 @@ int main(int argc, char** argv) {
     window.Doc().SetMode(mode);
     if (tab.size() == 2)
       if (auto* tabs = window.findChild<QTabWidget*>(tab[0])) tabs->setCurrentIndex(tab[1].toInt());
+    for (const QString& name : clicks) {
+      auto* button = window.findChild<QAbstractButton*>(name);
+      if (!button) {
+        std::fprintf(stderr, "velmora-shot: no button %s\n", qPrintable(name));
+        app.exit(1);
+        return;
+      }
+      button->click();
+    }
     QTimer::singleShot(900, [&] {
       // The whole screen when a window manager draws the frame, else the window.
       QPixmap shot = window.grab();

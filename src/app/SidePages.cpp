@@ -3,8 +3,11 @@
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
 #include "decor/BordersPage.h"
+#include "decor/CardsPage.h"
 #include "decor/ClipArtPage.h"
+#include "decor/CollagePage.h"
 #include "decor/FrameGeneratorPage.h"
+#include "decor/FramesPage.h"
 #include "decor/MasksPage.h"
 #include "tools/EditPage.h"
 #include "tools/EffectsPage.h"
@@ -28,11 +31,11 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       new OpenPage(c),          // Open Photo
       new EditPage(c),          // Edit
       new EffectsPage(c),       // Filters
-      EmptyPage("Cards"),       // Greeting Cards
-      EmptyPage("FramesTab"),   // Picture Frames
+      new CardsPage(c),         // Greeting Cards
+      new FramesPage(c),        // Picture Frames
       new FrameGeneratorPage(c),  // Frame Generator
       new AccentPage(c),        // Accent
-      EmptyPage("Collage"),     // Collages
+      new CollagePage(c),       // Collages
       new MasksPage(c),         // Masks
       new BordersPage(c),       // Borders
       new ClipArtPage(c),       // Clip Art

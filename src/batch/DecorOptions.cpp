@@ -1,5 +1,6 @@
 // velmora-batch's options of the decoration modes.
 #include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "decor/ClipArt.h"
 #include "decor/FrameGenerator.h"
 #include "decor/Masks.h"
+#include "decor/TemplateStack.h"
 #include "imaging/Color.h"
 
 namespace velmora::batch {
@@ -189,6 +191,85 @@ std::optional<Treatment> ParseClip(const std::string& value, std::string& error)
                    }};
 }
 
+// --place belongs to a template option: the one given just before it, else
+// the next one. The options are parsed one by one, so the link is made
+// here, while the command line is read.
+struct PlaceLink {
+  std::optional<PhotoPlace> place;
+  bool taken = false;
+};
+struct PlaceLinks {
+  std::shared_ptr<PlaceLink> lastTemplate;  // the last template option, while it has no --place
+  std::shared_ptr<PlaceLink> pending;       // a --place waiting for the next template option
+};
+PlaceLinks& Links() {
+  static PlaceLinks links;
+  return links;
+}
+
+std::optional<Treatment> ParseTemplate(const char* option, TemplateFiles::Kind kind, const std::string& value,
+                                       std::string& error) {
+  std::string file = value;
+  bool portrait = false;
+  if (kind == TemplateFiles::kFrame && file.size() > 9 && file.ends_with(",portrait")) {
+    file.resize(file.size() - 9);
+    portrait = true;
+  }
+  if (file.empty()) {
+    error = "no template file given";
+    return std::nullopt;
+  }
+  auto link = std::make_shared<PlaceLink>();
+  PlaceLinks& links = Links();
+  if (links.pending) {
+    link->place = links.pending->place;
+    links.pending->taken = true;
+    links.pending.reset();
+  } else {
+    links.lastTemplate = link;
+  }
+  const TemplateFiles files = TemplateFilesFor(kind, file, portrait);
+  return Treatment{std::string(option) + " " + value, [files, link](LayerCanvas& c) {
+                     ReadyTemplate t;
+                     if (std::string e = ReadTemplate(files, t); !e.empty()) return e;
+                     IEBitmap photo = std::move(c.Layer(0)->Bitmap);
+                     const PhotoPlace place = link->place.value_or(DefaultPlace(t, photo.Width(), photo.Height()));
+                     BuildTemplateStack(c, std::move(photo), std::move(t), place);
+                     if (!MergeTemplateStack(c)) return std::string("the template and the photo cannot be merged");
+                     return std::string();
+                   }};
+}
+
+std::optional<Treatment> ParsePlace(const std::string& value, std::string& error) {
+  const auto parts = SplitCommas(value);
+  PhotoPlace p;
+  if (parts.size() != 4 || !ParseInt(parts[0], -1'000'000, 1'000'000, p.x) ||
+      !ParseInt(parts[1], -1'000'000, 1'000'000, p.y) || !ParseInt(parts[2], 1, 1'000'000, p.w) ||
+      !ParseInt(parts[3], 1, 1'000'000, p.h)) {
+    error = "expected X,Y,W,H in template pixels, W and H at least 1";
+    return std::nullopt;
+  }
+  auto link = std::make_shared<PlaceLink>();
+  link->place = p;
+  PlaceLinks& links = Links();
+  if (links.lastTemplate) {
+    links.lastTemplate->place = p;
+    links.lastTemplate.reset();
+    link->taken = true;
+  } else if (links.pending) {
+    error = "two --place options in a row; each belongs to one --card, --frame or --collage";
+    return std::nullopt;
+  } else {
+    links.pending = link;
+  }
+  // Runs in order with the others; it only checks that a template took it.
+  return Treatment{"--place " + value, [link](LayerCanvas&) {
+                     return link->taken ? std::string()
+                                        : std::string("needs a --card, --frame or --collage to place the photo in");
+                   }};
+}
+
+
 }  // namespace
 
 std::vector<ToolOption> DecorOptions() {
@@ -239,6 +320,35 @@ std::vector<ToolOption> DecorOptions() {
                         are merged into the photo after the treatment
 )",
        ParseClip},
+      {"--card",
+       R"(  --card FILE           put the photo into the greeting card FILE (its mask is
+                        FILE.jpeg beside it): fitted to 90 % of the card,
+                        centred, and merged; the result has the card's size
+)",
+       [](const std::string& v, std::string& e) { return ParseTemplate("--card", TemplateFiles::kCard, v, e); }},
+      {"--frame",
+       R"(  --frame FILE[,portrait]
+                        put the photo into the picture frame FILE (mask
+                        FILE.jpeg) as --card does; "portrait" turns frame and
+                        mask a quarter turn first, for an upright photo
+)",
+       [](const std::string& v, std::string& e) { return ParseTemplate("--frame", TemplateFiles::kFrame, v, e); }},
+      {"--collage",
+       R"(  --collage FILE        put the photo into the collage FILE: its mask is
+                        InMask/NAME in FILE's folder, its photo window the
+                        [Frame] x0, y0, x1 (width), y1 (height) of FILE with
+                        the extension .INI (55 each when missing); the photo
+                        covers the window, centred on it
+)",
+       [](const std::string& v, std::string& e) { return ParseTemplate("--collage", TemplateFiles::kCollage, v, e); }},
+      {"--place",
+       R"(  --place X,Y,W,H       with --card, --frame or --collage (the one just
+                        before it, else the next): the photo's rectangle in
+                        template pixels instead of the default placement, as
+                        dragging and resizing it in the window would give; W
+                        and H at least 1, X and Y may be negative
+)",
+       ParsePlace},
   };
 }
 
