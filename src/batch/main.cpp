@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/BatchOps.h"
+#include "batch/Signals.h"
 #include "document/canvas/LayerCanvas.h"
 #include "document/files/ImageFile.h"
 #include "imaging/Color.h"
@@ -335,6 +336,7 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallSignalHandlers();
   const Options o = ParseArguments(argc, argv);
   std::error_code ec;
   const bool destIsFolder = fs::is_directory(o.dest, ec);
