@@ -510,9 +510,13 @@ void MainWindow::SaveSettings() {
   }
   s.Background = doc_->Imaga().Background();
   s.Panel = panelSide_;
-  std::string error;
-  if (!s.Save(error)) std::fprintf(stderr, "%s\n", error.c_str());
-  if (!doc_->Recent().Save(s.Folder() + "/" + RecentList::kFileName, error)) std::fprintf(stderr, "%s\n", error.c_str());
+  // Each falls back to the user's folder; what cannot be written anywhere
+  // is told, naming the files.
+  std::string error, recentError;
+  s.Save(error);
+  s.SaveRecent(doc_->Recent(), recentError);
+  if (!recentError.empty()) error += (error.empty() ? "" : "\n") + recentError;
+  if (!error.empty()) doc_->UI().ShowMessage("Velmora could not save its settings:\n" + error, MessageKind::Error);
 }
 
 // ---------------------------------------------------------------------------
