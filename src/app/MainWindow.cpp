@@ -31,6 +31,7 @@
 #include "app/FullScreenPreview.h"
 #include "app/ThumbnailGrid.h"
 #include "app/ToolbarIcons.h"
+#include "app/WindowPlacement.h"
 #include "document/qt/QtBitmap.h"
 #include "output/Clipboard.h"
 #include "output/JpegOptimizer.h"
@@ -421,10 +422,11 @@ void MainWindow::ApplySettings() {
     const QRect desk = screen->availableGeometry();
     move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
   }
-  if (s.CustomGeometry) {
-    move(s.Left, s.Top);
-    resize(s.Width, s.Height);
-  }
+  // Whatever the settings say, the window lies within the screen.
+  const QRect placed = s.CustomGeometry ? FitToDesktop(QPoint(s.Left, s.Top), QSize(s.Width, s.Height))
+                                        : FitToDesktop(pos(), size());
+  move(placed.topLeft());
+  resize(placed.size());
   if (s.Window == WindowState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
   doc_->Imaga().SetBackground(s.Background);
