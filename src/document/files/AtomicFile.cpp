@@ -81,6 +81,11 @@ std::string FolderMessage(const std::string& folder, int err) {
 
 bool FolderNotWritable(int err) { return err == EACCES || err == EPERM || err == EROFS; }
 
+// Why a temporary file could not be made in `folder`.
+std::string CreateError(const std::string& folder, int err) {
+  return FolderNotWritable(err) ? FolderMessage(folder, err) : ErrnoMessage(err);
+}
+
 // "." + name + ".XXXXXX" within the folder's limit on names: a long name
 // is cut (at a UTF-8 character boundary) to make room for the rest.
 std::string TemporaryName(const std::string& folder, const std::string& name) {
@@ -157,54 +162,35 @@ bool AtomicFile::Open(std::string& error) {
     return false;
   }
 
-  // The unnamed file takes the umask like any new file; the named one is
-  // private (0600) and gets its permissions below.
   int fd = -1;
   if (unnamedAllowed && access("/proc/self/fd", X_OK) == 0) {
     fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Only a file system without unnamed files falls back to a named one.
     if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
-      const int err = errno;
-      error = FolderNotWritable(err) ? FolderMessage(folder, err) : ErrnoMessage(err);
+      error = CreateError(folder, errno);
       return false;
     }
+    unnamed_ = fd >= 0;
   }
-  if (fd >= 0) {
-    unnamed_ = true;
-    if (exists && S_ISREG(existing.st_mode)) {
-      (void)fchown(fd, existing.st_uid, existing.st_gid);
-      (void)fchmod(fd, existing.st_mode & 07777);
-    }
-    stream_ = fdopen(fd, "wb");
-  } else {
-    if (!OpenNamed(folder, name, error)) return false;
-    if (exists && S_ISREG(existing.st_mode)) {
-      (void)fchown(fileno(stream_), existing.st_uid, existing.st_gid);
-      (void)fchmod(fileno(stream_), existing.st_mode & 07777);
-    } else {
-      (void)fchmod(fileno(stream_), 0666 & ~CurrentUmask());
-    }
-    return true;
-  }
-  if (!stream_) {
-    const int err = errno;
-    close(fd);
-    Discard();
-    error = ErrnoMessage(err);
-    return false;
-  }
-  return true;
-}
-
-bool AtomicFile::OpenNamed(const std::string& folder, const std::string& name, std::string& error) {
-  std::string pattern = InFolder(folder, TemporaryName(folder, name));
-  int fd = mkostemp(pattern.data(), O_CLOEXEC);
   if (fd < 0) {
-    const int err = errno;
-    error = FolderNotWritable(err) ? FolderMessage(folder, err) : ErrnoMessage(err);
-    return false;
+    std::string pattern = InFolder(folder, TemporaryName(folder, name));
+    fd = mkostemp(pattern.data(), O_CLOEXEC);
+    if (fd < 0) {
+      error = CreateError(folder, errno);
+      return false;
+    }
+    tempPath_ = pattern;
+    slot_ = Remember(tempPath_);
   }
-  tempPath_ = pattern;
-  slot_ = Remember(tempPath_);
+  // The file gets the permissions the replaced file had. A new unnamed file
+  // took the umask as it was made; mkstemp makes a private one (0600), which
+  // gets those a newly created file would have.
+  if (exists && S_ISREG(existing.st_mode)) {
+    (void)fchown(fd, existing.st_uid, existing.st_gid);
+    (void)fchmod(fd, existing.st_mode & 07777);
+  } else if (!unnamed_) {
+    (void)fchmod(fd, 0666 & ~CurrentUmask());
+  }
   stream_ = fdopen(fd, "wb");
   if (!stream_) {
     const int err = errno;

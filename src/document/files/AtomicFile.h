@@ -51,7 +51,6 @@ class AtomicFile {
   static void AllowUnnamedTemporaries(bool allow);
 
  private:
-  bool OpenNamed(const std::string& folder, const std::string& name, std::string& error);
   // Gives the unnamed temporary file a name beside the destination.
   bool LinkUnnamed(int& err);
   void Forget();
