@@ -34,6 +34,7 @@
 #include "decor/TemplateLibrary.h"
 #include "widgets/ThumbnailGrid.h"
 #include "app/ToolbarIcons.h"
+#include "app/WindowPlacement.h"
 #include "document/qt/QtBitmap.h"
 #include "output/Clipboard.h"
 #include "output/JpegOptimizer.h"
@@ -363,10 +364,11 @@ void MainWindow::ApplySettings() {
     const QRect desk = screen->availableGeometry();
     move(desk.x() + (desk.width() - width()) / 2, desk.y() + (desk.height() - height()) / 2);
   }
-  if (s.CustomGeometry) {
-    move(s.Left, s.Top);
-    resize(s.Width, s.Height);
-  }
+  // Whatever the settings say, the window lies within the screen.
+  const QRect placed = s.CustomGeometry ? FitToDesktop(QPoint(s.Left, s.Top), QSize(s.Width, s.Height))
+                                        : FitToDesktop(pos(), size());
+  move(placed.topLeft());
+  resize(placed.size());
   if (s.Window == WindowState::Maximized) setWindowState(windowState() | Qt::WindowMaximized);
 
   doc_->Imaga().SetBackground(s.Background);
@@ -452,9 +454,13 @@ void MainWindow::SaveSettings() {
   }
   s.Background = doc_->Imaga().Background();
   s.Panel = panelSide_;
-  std::string error;
-  if (!s.Save(error)) std::fprintf(stderr, "%s\n", error.c_str());
-  if (!doc_->Recent().Save(s.Folder() + "/" + RecentList::kFileName, error)) std::fprintf(stderr, "%s\n", error.c_str());
+  // Each falls back to the user's folder; what cannot be written anywhere
+  // is told, naming the files.
+  std::string error, recentError;
+  s.Save(error);
+  s.SaveRecent(doc_->Recent(), recentError);
+  if (!recentError.empty()) error += (error.empty() ? "" : "\n") + recentError;
+  if (!error.empty()) doc_->UI().ShowMessage("Velmora could not save its settings:\n" + error, MessageKind::Error);
 }
 
 // ---------------------------------------------------------------------------

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/BatchOps.h"
+#include "batch/Signals.h"
 #include "batch/Treatment.h"
 #include "document/canvas/LayerCanvas.h"
 #include "document/files/ImageFile.h"
@@ -361,6 +362,7 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallSignalHandlers();
   const Options o = ParseArguments(argc, argv);
   std::error_code ec;
   const bool destIsFolder = fs::is_directory(o.dest, ec);

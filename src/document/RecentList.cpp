@@ -1,10 +1,10 @@
 #include "document/RecentList.h"
 
 #include <algorithm>
-#include <fstream>
 #include <iterator>
 
 #include "document/files/AtomicFile.h"
+#include "document/files/RegularFile.h"
 
 namespace velmora {
 
@@ -46,6 +46,10 @@ constexpr std::size_t kMaxFile = 1 << 20;
 }  // namespace
 
 void RecentList::AddToRecent(const std::string& path) {
+  // A name the file could not give back (a line break in a folder's name
+  // would split the entry, and a crafted one could add any path) is not
+  // kept at all.
+  if (!CanBePath(path)) return;
   if (std::find(entries_.begin(), entries_.end(), path) != entries_.end()) return;
   entries_.insert(entries_.begin(), path);
   if (entries_.size() > static_cast<std::size_t>(kMaxEntries)) entries_.resize(kMaxEntries);
@@ -68,15 +72,8 @@ void RecentList::Parse(const std::string& content) {
 }
 
 void RecentList::Load(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) {
-    entries_.clear();
-    return;
-  }
   std::string content;
-  content.resize(kMaxFile);
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
+  ReadRegularFile(file, kMaxFile, content);
   Parse(content);
 }
 

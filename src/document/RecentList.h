@@ -18,12 +18,14 @@ class RecentList {
   void Clear() { entries_.clear(); }
 
   // A path already in the list (compared as exact, case-sensitive text)
-  // changes nothing, not even its place. Otherwise it goes to the top and
+  // changes nothing, not even its place; so does one the file cannot hold
+  // (not absolute, not UTF-8, or with control characters such as a line
+  // break). Otherwise it goes to the top and
   // entries after the ninth are dropped.
   void AddToRecent(const std::string& path);
 
-  // Replaces the list with the file's lines. A missing or unreadable file
-  // gives an empty list; empty lines and lines that cannot be paths
+  // Replaces the list with the file's lines. A missing or unreadable file,
+  // or one that is not a regular file, gives an empty list; empty lines and lines that cannot be paths
   // (control characters) are skipped; at most nine entries are kept.
   // Lines may end in CR LF, LF or CR.
   void Load(const std::string& file);

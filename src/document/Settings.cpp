@@ -7,17 +7,18 @@
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string_view>
 
+#include "document/RecentList.h"
 #include "document/files/AtomicFile.h"
+#include "document/files/RegularFile.h"
 
 namespace velmora {
 
 namespace {
 
-// No settings file is anywhere near this; a larger one is not Velmora's
-// and is replaced as a whole rather than read into memory.
+// No settings file is anywhere near this; of a larger one only this much
+// is read.
 constexpr std::size_t kMaxIniFile = 1 << 20;
 
 std::string_view Trim(std::string_view s) {
@@ -72,12 +73,15 @@ bool ParseInt(const std::string& text, int& out) {
 bool IniFile::Load(const std::string& path) {
   lines_.clear();
   newline_ = "\r\n";
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::string content(kMaxIniFile + 1, '\0');
-  in.read(content.data(), static_cast<std::streamsize>(content.size()));
-  content.resize(static_cast<std::size_t>(in.gcount()));
-  if (content.size() > kMaxIniFile) return false;
+  std::string content;
+  bool truncated = false;
+  if (!ReadRegularFile(path, kMaxIniFile, content, &truncated)) return false;
+  // Of a file beyond the cap only its whole lines are kept: the keys among
+  // them are still read, and writing the file back drops the rest.
+  if (truncated) {
+    const std::size_t lastNewline = content.find_last_of('\n');
+    content.resize(lastNewline == std::string::npos ? 0 : lastNewline + 1);
+  }
   Parse(content);
   return true;
 }
@@ -232,7 +236,34 @@ bool Settings::Save(std::string& error) {
   write("Panel", Panel == PanelSide::Left ? "Left" : "Right");
   write("SaveProp", SaveProp ? "Yes" : "No");
   write("Skinable", Skinable == SkinSupport::Disabled ? "No" : "Yes");
-  return ini_.Save(FilePath(), error);
+  return WriteFile(kFileName, [this](const std::string& path, std::string& why) { return ini_.Save(path, why); },
+                   error);
+}
+
+bool Settings::SaveRecent(const RecentList& recent, std::string& error) {
+  return WriteFile(RecentList::kFileName,
+                   [&recent](const std::string& path, std::string& why) { return recent.Save(path, why); }, error);
+}
+
+bool Settings::WriteFile(const char* name, const std::function<bool(const std::string&, std::string&)>& write,
+                         std::string& error) {
+  std::string why;
+  const std::string first = folder_ + "/" + name;
+  if (write(first, why)) return true;
+  error = first + ": " + why;
+  const std::string fallback = UserConfigFolder();
+  if (fallback == folder_) return false;
+  std::error_code ec;
+  std::filesystem::create_directories(fallback, ec);
+  const std::string second = fallback + "/" + name;
+  if (!write(second, why)) {
+    error += "\n" + second + ": " + why;
+    return false;
+  }
+  // Conf.ini and Recent.lst stay together, where the next start looks.
+  folder_ = fallback;
+  error.clear();
+  return true;
 }
 
 std::string Settings::ConfigFolder(const std::string& exeFolder, const std::string& userFolder) {

@@ -6,6 +6,7 @@
 // window) keeps its old value.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,9 @@ namespace velmora {
 class IniFile {
  public:
   // False (and an empty file) when it cannot be read; a missing file is an
-  // empty one.
+  // empty one. Only regular files are read (a FIFO or a device counts as
+  // missing), and of one beyond 1 MiB only the whole lines in its first
+  // MiB.
   bool Load(const std::string& path);
   void Parse(const std::string& content);
   std::string Serialize() const;
@@ -51,6 +54,8 @@ enum class PanelSide { Right, Left };
 // neither menu item is checked).
 enum class SkinSupport { Unset, Enabled, Disabled };
 
+class RecentList;
+
 class Settings {
  public:
   static constexpr const char* kFileName = "Conf.ini";
@@ -70,7 +75,13 @@ class Settings {
   // Writes the values back into the file as it was read: Window first
   // (with Left, Top, Width and Height in normal state; nothing of the
   // geometry while minimized), then Color, Skin, Panel, SaveProp, Skinable.
+  // When the folder cannot be written (it became read-only while the
+  // program ran), the file goes to UserConfigFolder(), which becomes the
+  // folder, as it would be at the next start. False when neither can be
+  // written; `error` then names each file tried and why it failed.
   bool Save(std::string& error);
+  // Recent.lst into the folder, with the same fallback.
+  bool SaveRecent(const RecentList& recent, std::string& error);
 
   // --- Values --------------------------------------------------------------
   // At load: Maximized for "Max", Normal otherwise. At save: the state the
@@ -96,6 +107,11 @@ class Settings {
   static std::string UserConfigFolder();
 
  private:
+  // Writes the file `name` of the folder through `write`, falling back to
+  // the user's folder.
+  bool WriteFile(const char* name, const std::function<bool(const std::string&, std::string&)>& write,
+                 std::string& error);
+
   std::string folder_;
   IniFile ini_;
 };

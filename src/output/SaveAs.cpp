@@ -92,6 +92,20 @@ bool SaveCommands::SaveAs() {
   const std::vector<const FormatInfo*> types = Types();
   Sava.filters = Filters();
   const std::string chosen = Sava.Execute(ui);
+  // A typed extension that names another type of the list chooses that
+  // type: "x.png" with JPEG chosen is a PNG file, asked no JPEG quality.
+  const std::string typedExt = LowerExtension(chosen);
+  const int count = static_cast<int>(types.size());
+  auto takes = [&](int i) {
+    const auto& exts = types[i]->extensions;
+    return std::find(exts.begin(), exts.end(), typedExt) != exts.end();
+  };
+  const bool chosenTakes = Sava.filterIndex >= 0 && Sava.filterIndex < count && takes(Sava.filterIndex);
+  for (int i = 0; i < count && !typedExt.empty() && !chosenTakes; ++i)
+    if (takes(i)) {
+      Sava.filterIndex = i;
+      break;
+    }
 
   bool written = false;
   if (!chosen.empty() && Sava.filterIndex >= 0 && Sava.filterIndex < static_cast<int>(types.size())) {

@@ -1,19 +1,28 @@
 // velmora-batch as users run it: a process with arguments, files, an exit
 // status and messages on stderr.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ChildProcess.h"
 #include "document/files/ImageFile.h"
 #include "imaging/Color.h"
 #include "imaging/IEBitmap.h"
 #include "batch/BatchFixture.h"
+
+extern char** environ;
 
 using namespace velmora;
 using namespace velmora::test;
@@ -401,7 +410,6 @@ TEST_F(BatchTest, ReduceColorsWithATintGivesTonesOfThatTint) {
   }
 }
 
-}  // namespace
 
 // Every classic writable format: the photo goes out through velmora-batch
 // and comes back through it unchanged (GIF keeps this photo's 48 colours;
@@ -524,3 +532,82 @@ TEST_F(BatchTest, AResizeBeyondTheLimitsFailsThatPhoto) {
   EXPECT_NE(r.err.find("Cannot resize the photo to 100000 x 60000"), std::string::npos) << r.err;
   EXPECT_FALSE(fs::exists(Path("out.ppm")));
 }
+
+// --- Signals ---------------------------------------------------------------
+
+// Starts velmora-batch with its standard error on `errFd`; its pid.
+pid_t Spawn(const std::vector<std::string>& args, int errFd) {
+  std::vector<std::string> all{VELMORA_BATCH};
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& a : all) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, errFd, STDERR_FILENO);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  pid_t pid = -1;
+  if (posix_spawn(&pid, VELMORA_BATCH, &actions, nullptr, argv.data(), environ) != 0) pid = -1;
+  posix_spawn_file_actions_destroy(&actions);
+  return pid;
+}
+
+std::vector<std::string> HiddenFiles(const fs::path& folder) {
+  std::vector<std::string> hidden;
+  for (const auto& e : fs::directory_iterator(folder))
+    if (e.path().filename().string().front() == '.') hidden.push_back(e.path().filename().string());
+  return hidden;
+}
+
+// `velmora-batch ... 2>&1 | head`: the reader goes away, the photos are
+// still all written.
+TEST_F(BatchTest, AClosedPipeDoesNotStopTheFolder) {
+  const std::string a = MakePhoto("a.ppm"), b = MakePhoto("b.ppm"), c = MakePhoto("c.ppm");
+  fs::create_directories(Path("out"));
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  close(fds[0]);  // nobody reads
+  const pid_t pid = Spawn({a, b, c, "--format", "png", "-o", Path("out")}, fds[1]);
+  close(fds[1]);
+  ASSERT_GT(pid, 0);
+  const test::ChildOutcome outcome = test::WaitForChild(pid, 60);
+  EXPECT_TRUE(outcome.Succeeded()) << outcome.Describe();
+  for (const char* name : {"a.png", "b.png", "c.png"}) EXPECT_TRUE(fs::exists(Path("out/" + std::string(name)))) << name;
+}
+
+// Stopped while it writes a photo: it ends by that signal and leaves no
+// temporary file in the output folder.
+TEST_F(BatchTest, ATerminationSignalLeavesNoTemporaryFile) {
+  IEBitmap big(3000, 2000, IEPixelFormat::ie24RGB);
+  for (int y = 0; y < big.Height(); ++y)
+    for (int x = 0; x < big.Width(); ++x)
+      big.Pixel24(x, y) = IETriple{static_cast<uint8_t>(x * 7 + y), static_cast<uint8_t>(x ^ y), static_cast<uint8_t>(y * 3)};
+  ASSERT_TRUE(WriteImage(Path("big.ppm"), big).ok);
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    fs::remove_all(Path("out"));
+    fs::create_directories(Path("out"));
+    std::vector<std::string> args;
+    for (int i = 0; i < 6; ++i) {
+      const std::string copy = Path("in" + std::to_string(i) + ".ppm");
+      if (!fs::exists(copy)) fs::copy_file(Path("big.ppm"), copy);
+      args.push_back(copy);
+    }
+    args.insert(args.end(), {"--format", "png", "--quiet", "-o", Path("out")});
+    const int devNull = open("/dev/null", O_WRONLY);
+    const pid_t pid = Spawn(args, devNull);
+    close(devNull);
+    ASSERT_GT(pid, 0);
+    // The signal comes while a temporary file exists, if it ever has a
+    // name, or else once the first photo is under way.
+    const auto start = std::chrono::steady_clock::now();
+    while (HiddenFiles(Path("out")).empty() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(700))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    kill(pid, sig);
+    const test::ChildOutcome outcome = test::WaitForChild(pid, 60);
+    EXPECT_EQ(outcome.signal, sig) << outcome.Describe();
+    EXPECT_EQ(HiddenFiles(Path("out")), std::vector<std::string>{});
+  }
+}
+
+}  // namespace

@@ -1,8 +1,14 @@
 // Conf.ini: read with defaults for whatever is missing or garbled, written
 // back in place in the order of its keys, colours as names or $00BBGGRR.
-#include <filesystem>
+#include <sys/stat.h>
 
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+#include "ChildProcess.h"
 #include "document/DocumentFixture.h"
+#include "document/RecentList.h"
 #include "document/Settings.h"
 
 namespace velmora::test {
@@ -10,6 +16,22 @@ namespace {
 
 class SettingsTest : public DocumentTest {
  protected:
+  // A failed write falls back to the user's folder: never the real one.
+  void SetUp() override {
+    DocumentTest::SetUp();
+    const char* old = std::getenv("XDG_CONFIG_HOME");
+    oldConfigHome_ = old ? std::optional<std::string>(old) : std::nullopt;
+    setenv("XDG_CONFIG_HOME", Path("user-config").c_str(), 1);
+  }
+  void TearDown() override {
+    if (oldConfigHome_)
+      setenv("XDG_CONFIG_HOME", oldConfigHome_->c_str(), 1);
+    else
+      unsetenv("XDG_CONFIG_HOME");
+    DocumentTest::TearDown();
+  }
+  std::optional<std::string> oldConfigHome_;
+
   Settings LoadFrom(const std::string& content) {
     WriteText("Conf.ini", content);
     Settings s(dir_);
@@ -203,6 +225,111 @@ TEST_F(SettingsTest, OtherContentOfTheFileIsKept) {
             "Key=Value\n");
 }
 
+// A FIFO (or a device) in place of Conf.ini or Recent.lst would block the
+// start for good; each is read in a child with a deadline.
+TEST_F(SettingsTest, FilesThatAreNotRegularCountAsMissing) {
+  ASSERT_EQ(mkfifo(Path("Conf.ini").c_str(), 0600), 0);
+  ASSERT_EQ(mkfifo(Path("Recent.lst").c_str(), 0600), 0);
+  const ChildOutcome settings = RunInChild(
+      [&] {
+        Settings s(dir_);
+        s.Load();
+        return s.CustomGeometry || s.Width != Settings::kDesignWidth ? 1 : 0;
+      },
+      10);
+  EXPECT_TRUE(settings.Succeeded()) << settings.Describe();
+  const ChildOutcome recent = RunInChild(
+      [&] {
+        RecentList r;
+        r.AddToRecent("/old.jpg");
+        r.Load(Path("Recent.lst"));
+        r.Load("/dev/zero");  // a device that never ends
+        return r.Count() == 0 ? 0 : 1;
+      },
+      10);
+  EXPECT_TRUE(recent.Succeeded()) << recent.Describe();
+}
+
+// A file beyond 1 MiB is read as far as 1 MiB: the keys found there count,
+// and it is written back as that much, never grown.
+TEST_F(SettingsTest, AnOversizeFileKeepsTheKeysItsFirstMebibyteHolds) {
+  std::string content = "[Base]\r\nWindow=Custom\r\nLeft=5\r\nTop=6\r\nWidth=700\r\nHeight=500\r\nPanel=Left\r\n"
+                        "[Junk]\r\n";
+  while (content.size() < (3u << 20)) content += "Filler=" + std::string(90, 'z') + "\r\n";
+  Settings s = LoadFrom(content);
+  EXPECT_TRUE(s.CustomGeometry);
+  EXPECT_EQ(s.Width, 700);
+  EXPECT_EQ(s.Panel, PanelSide::Left);
+  const std::string written = SaveAndRead(s);
+  EXPECT_LE(written.size(), 1u << 20);
+  EXPECT_EQ(written.rfind("[Base]\r\nWindow=Custom\r\nLeft=5\r\nTop=6\r\nWidth=700\r\nHeight=500\r\nPanel=Left\r\n", 0),
+            0u);
+  // Whole lines only: no filler line was cut short.
+  const std::string filler = "Filler=" + std::string(90, 'z');
+  std::size_t start = written.find("[Junk]\r\n");
+  ASSERT_NE(start, std::string::npos);
+  for (start += 8; start < written.size();) {
+    const std::size_t end = written.find("\r\n", start);
+    ASSERT_NE(end, std::string::npos);
+    ASSERT_EQ(written.substr(start, end - start), filler) << "at " << start;
+    start = end + 2;
+  }
+}
+
+// The program's folder turned read-only while it ran: Conf.ini and
+// Recent.lst go to the user's folder, as they would at the next start; when
+// that cannot be written either, the message names both files. Run as
+// nobody, since root may write anywhere.
+TEST_F(SettingsTest, AReadOnlyFolderFallsBackToTheUsersFolder) {
+  WriteText("Conf.ini", kKnownFile);
+  ASSERT_EQ(chmod(Path("Conf.ini").c_str(), 0666), 0);
+  ASSERT_TRUE(std::filesystem::create_directory(Path("home")));
+  ASSERT_EQ(chmod(Path("home").c_str(), 0777), 0);
+  ASSERT_EQ(chmod(dir_.c_str(), 0555), 0);
+  const std::string user = Path("home/Velmora");
+  const ChildOutcome fallback = RunInChild(
+      [&] {
+        setenv("XDG_CONFIG_HOME", Path("home").c_str(), 1);
+        Settings s(dir_);
+        s.Load();
+        s.Left = 77;
+        RecentList recent;
+        recent.AddToRecent("/photos/new.jpg");
+        std::string error;
+        if (!s.Save(error) || !s.SaveRecent(recent, error)) {
+          std::fprintf(stderr, "%s\n", error.c_str());
+          return 2;
+        }
+        return s.Folder() == user ? 0 : 3;
+      },
+      20, true);
+  EXPECT_TRUE(fallback.Succeeded()) << fallback.Describe();
+  EXPECT_EQ(ReadText(user + "/Recent.lst"), "/photos/new.jpg\r\n");
+  Settings back(user);
+  back.Load();
+  EXPECT_EQ(back.Left, 77);
+  EXPECT_EQ(back.Skin, "Blue Steel");  // the rest of the file came along
+  EXPECT_EQ(ReadText(Path("Conf.ini")), kKnownFile);
+
+  ASSERT_EQ(chmod(Path("home").c_str(), 0555), 0);
+  std::filesystem::remove_all(user);
+  const ChildOutcome nowhere = RunInChild(
+      [&] {
+        setenv("XDG_CONFIG_HOME", Path("home").c_str(), 1);
+        Settings s(dir_);
+        s.Load();
+        std::string error;
+        if (s.Save(error)) return 2;
+        const bool named = error.find(Path("Conf.ini") + ": the folder " + dir_ + " cannot be written") == 0 &&
+                           error.find("\n" + user + "/Conf.ini: ") != std::string::npos;
+        if (!named) std::fprintf(stderr, "%s\n", error.c_str());
+        return named ? 0 : 3;
+      },
+      20, true);
+  EXPECT_TRUE(nowhere.Succeeded()) << nowhere.Describe();
+  chmod(dir_.c_str(), 0700);
+}
+
 TEST_F(SettingsTest, TheFolderIsTheExecutablesWhenWritable) {
   EXPECT_EQ(Settings::ConfigFolder(dir_, Path("user")), dir_);
   EXPECT_FALSE(std::filesystem::exists(Path("user")));
@@ -214,11 +341,13 @@ TEST_F(SettingsTest, TheFolderIsTheExecutablesWhenWritable) {
 TEST_F(SettingsTest, AFailedWriteKeepsTheOldFile) {
   Settings s = LoadFrom(kKnownFile);
   std::filesystem::remove(Path("Conf.ini"));
-  std::filesystem::create_directory(Path("Conf.ini"));  // cannot be replaced by a file
+  // Neither can be replaced by a file.
+  std::filesystem::create_directory(Path("Conf.ini"));
+  std::filesystem::create_directories(Path("user-config/Velmora/Conf.ini"));
   s.Panel = PanelSide::Right;
   std::string error;
   EXPECT_FALSE(s.Save(error));
-  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(error, Path("Conf.ini") + ": Is a directory\n" + Path("user-config/Velmora/Conf.ini") + ": Is a directory");
   EXPECT_TRUE(std::filesystem::is_directory(Path("Conf.ini")));
 }
 

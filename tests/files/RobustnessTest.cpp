@@ -236,6 +236,37 @@ TEST_P(ScanLimit, RefusesExcessiveScans) {
   }
 }
 
+// Fewer scans, but over a large picture: the work (scans times blocks) is
+// what is bounded, so the file is refused long before its last scan.
+using ScanWork = TempDirTest;
+
+TEST_F(ScanWork, RefusesScansWhoseWorkIsExcessive) {
+  constexpr int kSide = 8192;
+  std::vector<jpeg_scan_info> scans;
+  auto add = [&](int ss, int se, int ah, int al) {
+    jpeg_scan_info s{};
+    s.comps_in_scan = 1;
+    s.Ss = ss, s.Se = se, s.Ah = ah, s.Al = al;
+    scans.push_back(s);
+  };
+  // 110 legal scans, each over all of the picture's million blocks.
+  add(0, 0, 0, 0);
+  for (int k = 1; k < 64; ++k) add(k, k, 0, 1);
+  for (int k = 1; k < 47; ++k) add(k, k, 1, 0);
+  // A flat picture: every scan is short, only their number makes the work.
+  std::vector<uint8_t> samples(std::size_t{kSide} * kSide, 128);
+  const Bytes file = CraftJpeg(kSide, kSide, 1, JCS_GRAYSCALE, samples, [&](jpeg_compress_struct& c) {
+    c.scan_info = scans.data();
+    c.num_scans = static_cast<int>(scans.size());
+    c.arith_code = TRUE;  // one pass per scan: Huffman coding would take two
+  });
+  samples = {};
+  const std::string path = Path("work.jpg");
+  WriteBytes(path, file);
+  IEBitmap out = Sentinel();
+  ExpectCleanFailure(ReadImage(path, out), out, path, "too much decoding work");
+}
+
 INSTANTIATE_TEST_SUITE_P(Scripts, ScanLimit, ::testing::Values(1, 3), [](const ::testing::TestParamInfo<int>& info) {
   return ManyScans(info.param).size() > 1000 ? std::string("ThousandsOfScans") : std::string("HundredsOfScans");
 });

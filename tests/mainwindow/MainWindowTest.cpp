@@ -9,11 +9,13 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
 #include <QProgressBar>
+#include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
 #include <QTemporaryDir>
@@ -433,6 +435,37 @@ TEST_F(MainWindowTest, SettingsAreReadAtStart) {
   ASSERT_EQ(list->Count(), 2);
   EXPECT_EQ(list->ItemPath(0), "/photos/a.jpg");
   EXPECT_EQ(list->BackgroundColor(), QColor(255, 255, 255));
+}
+
+// Geometry from another screen or a hand edit: the window lies within the
+// screen and is no larger than it, and that is what is written back.
+TEST_F(MainWindowTest, TheWindowAlwaysLiesWithinTheScreen) {
+  struct Case {
+    const char* name;
+    const char* geometry;
+  } cases[] = {
+      {"beside the screen", "Left=2600\r\nTop=-900\r\nWidth=700\r\nHeight=500\r\n"},
+      {"larger than the screen", "Left=10\r\nTop=20\r\nWidth=5000\r\nHeight=3000\r\n"},
+      {"huge", "Left=2000000000\r\nTop=-2000000000\r\nWidth=2000000000\r\nHeight=2000000000\r\n"},
+  };
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window.reset();
+    QFile conf(dir.path() + "/Conf.ini");
+    ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    conf.write(QByteArray("[Base]\r\nWindow=Custom\r\n") + c.geometry);
+    conf.close();
+    Build();
+    // Where the window stands and its size, as Conf.ini keeps them.
+    const QRect placed(window->pos(), window->size());
+    ASSERT_TRUE(screen.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << " x "
+                                         << placed.height();
+    ASSERT_TRUE(window->close());
+    Settings written(Folder());
+    written.Load();
+    EXPECT_TRUE(screen.contains(QRect(written.Left, written.Top, written.Width, written.Height)));
+  }
 }
 
 TEST_F(MainWindowTest, SidePanelMovesFromTheMenu) {

@@ -103,19 +103,34 @@ TEST_F(SaveAsTest, EveryOfferedTypeWritesAndReadsBack) {
   EXPECT_EQ(QualityQuestions(), 1);  // JPEG alone asked
 }
 
+// The quality is asked for JPEG files only. A typed extension naming
+// another type of the list chooses that type (and the dialog keeps it);
+// without one the chosen type decides.
 TEST_F(SaveAsTest, OnlyTheJpegTypeAsksTheQuality) {
   Load(Smooth(16, 12));
   for (const FormatInfo* type : SaveCommands::Types()) {
     SCOPED_TRACE(type->saveName);
-    ui_.shown.clear();
-    ASSERT_TRUE(save_.SelectType(type->saveIndex));
-    // A name whose extension disagrees with the type: the type decides the
-    // question, the extension the writer.
-    ui_.paths.push_back(Path("any.png"));
-    ui_.qualities.push_back(40);
-    ASSERT_TRUE(save_.SaveAs());
-    EXPECT_EQ(QualityQuestions(), type->saveIndex == SaveCommands::kJpegType ? 1 : 0);
-    ui_.qualities.clear();
+    const bool jpeg = type->saveIndex == SaveCommands::kJpegType;
+    struct Case {
+      std::string name;
+      int questions;
+      int typeAfter;
+    } cases[] = {
+        {"any.png", 0, SaveCommands::kPngType},
+        {"any.jpg", 1, SaveCommands::kJpegType},
+        {"plain" + std::to_string(type->saveIndex), jpeg ? 1 : 0, type->saveIndex},
+    };
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.name);
+      ui_.shown.clear();
+      ASSERT_TRUE(save_.SelectType(type->saveIndex));
+      ui_.paths.push_back(Path(c.name));
+      ui_.qualities.push_back(40);
+      ASSERT_TRUE(save_.SaveAs());
+      EXPECT_EQ(QualityQuestions(), c.questions);
+      EXPECT_EQ(save_.SelectedType(), c.typeAfter);
+      ui_.qualities.clear();
+    }
   }
 }
 

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "OffscreenScreen.h"
+
 extern char** environ;
 
 namespace {
@@ -69,7 +71,8 @@ class ProgramTest : public ::testing::Test {
       const std::string v = *e;
       if (v.rfind("QT_QPA_PLATFORM=", 0) != 0 && v.rfind("XDG_CONFIG_HOME=", 0) != 0) env.push_back(v);
     }
-    env.push_back("QT_QPA_PLATFORM=offscreen");
+    WriteAll(folder / "screen.json", velmora::test::OffscreenScreensJson());
+    env.push_back("QT_QPA_PLATFORM=offscreen:configfile=" + (folder / "screen.json").string());
     // Should the folder not be writable after all, the settings must not
     // land in the user's real configuration.
     env.push_back("XDG_CONFIG_HOME=" + (folder / "config").string());

@@ -2,6 +2,8 @@
 // placeholders for what cannot be read, clicks, layout, clearing while the
 // workers are busy, and the processor on a picture item.
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <zlib.h>
 
 #include <QApplication>
 #include <QFile>
@@ -11,11 +13,18 @@
 #include <QTest>
 #include <QWheelEvent>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "ChildProcess.h"
 #include "widgets/ThumbnailGrid.h"
 #include "document/files/ImageFile.h"
 #include "imaging/Pictures.h"
+
+extern char** environ;
 
 namespace velmora {
 namespace {
@@ -249,6 +258,133 @@ TEST_F(ThumbnailGridTest, ClearingOrDestroyingWhileReadingIsSafe) {
   ASSERT_EQ(grid->ItemState(0), State::Loading);
   grid.reset();
   QTest::qWait(100);  // any call posted for the dead grid would run here
+}
+
+// --- Memory ------------------------------------------------------------------
+// A legal PNG of a huge, blank picture is a few hundred kilobytes; a grid
+// full of them (a recent list of nine) must neither exhaust the memory nor
+// keep its readers busy for long. The grid runs in a child process of this
+// executable under an address-space limit, and reports its peak resident
+// memory through its own checks.
+
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_ASAN 1
+#endif
+#endif
+
+// An RGB PNG of `w` x `h` black pixels, compressed row by row.
+void WriteBlankPng(const std::string& path, uint32_t w, uint32_t h) {
+  std::string png("\x89PNG\r\n\x1a\n", 8);
+  auto chunk = [&png](const char* type, const std::string& data) {
+    auto be32 = [](uint32_t v) {
+      return std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+    };
+    png += be32(static_cast<uint32_t>(data.size()));
+    const std::string body = type + data;
+    png += body;
+    png += be32(static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), body.size())));
+  };
+  std::string ihdr;
+  for (uint32_t v : {w, h}) ihdr += std::string{char(v >> 24), char(v >> 16), char(v >> 8), char(v)};
+  ihdr += std::string{8, 2, 0, 0, 0};  // 8-bit RGB, not interlaced
+  chunk("IHDR", ihdr);
+  z_stream z{};
+  ASSERT_EQ(deflateInit(&z, 1), Z_OK);
+  std::vector<Bytef> row(1 + 3 * std::size_t{w}, 0);
+  std::string idat;
+  std::vector<Bytef> out(1 << 16);
+  for (uint32_t y = 0; y <= h; ++y) {
+    z.next_in = row.data();
+    z.avail_in = y < h ? static_cast<uInt>(row.size()) : 0;
+    const int flush = y < h ? Z_NO_FLUSH : Z_FINISH;
+    do {
+      z.next_out = out.data();
+      z.avail_out = static_cast<uInt>(out.size());
+      deflate(&z, flush);
+      idat.append(reinterpret_cast<char*>(out.data()), out.size() - z.avail_out);
+    } while (z.avail_out == 0);
+  }
+  deflateEnd(&z);
+  chunk("IDAT", idat);
+  chunk("IEND", "");
+  std::ofstream(path, std::ios::binary) << png;
+}
+
+constexpr const char* kHugeFolderVariable = "VELMORA_TEST_HUGE_FOLDER";
+constexpr long kPeakResidentLimitKb = 600 * 1024;
+
+long PeakResidentKb() {
+  std::ifstream status("/proc/self/status");
+  std::string line;
+  while (std::getline(status, line))
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  return -1;
+}
+
+// Run only as the child of the test below.
+TEST(ThumbnailGridMemory, DISABLED_ChildShowsHugePictures) {
+  const char* folder = std::getenv(kHugeFolderVariable);
+  ASSERT_NE(folder, nullptr);
+  ThumbnailGrid grid;
+  grid.resize(500, 400);
+  for (int i = 0; i < 8; ++i) grid.AppendFile(QString::fromStdString(std::string(folder) + "/huge" + std::to_string(i) + ".png"));
+  grid.AppendFile(QString::fromStdString(std::string(folder) + "/small.png"));
+  grid.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&grid));
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] {
+        for (int i = 0; i < grid.Count(); ++i)
+          if (grid.ItemState(i) != State::Ready && grid.ItemState(i) != State::Failed) return false;
+        return true;
+      },
+      kWaitMs));
+  // Beyond the budget: the placeholder of a file that cannot be read.
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(grid.ItemState(i), State::Failed) << i;
+  EXPECT_EQ(grid.ItemState(8), State::Ready);
+  const long peak = PeakResidentKb();
+  std::printf("peak resident memory: %ld MB\n", peak / 1024);
+  EXPECT_LT(peak, kPeakResidentLimitKb);
+}
+
+TEST(ThumbnailGridMemory, HugePicturesCostBoundedMemory) {
+#ifdef VELMORA_ASAN
+  GTEST_SKIP() << "an address-space limit cannot hold the sanitizer's shadow memory";
+#endif
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const std::string folder = QFile::encodeName(dir.path()).toStdString();
+  // 144 megapixels: within the reader's limits, over 400 MB decoded.
+  WriteBlankPng(folder + "/huge0.png", 12000, 12000);
+  for (int i = 1; i < 8; ++i)
+    std::filesystem::copy_file(folder + "/huge0.png", folder + "/huge" + std::to_string(i) + ".png");
+  ASSERT_TRUE(WriteImage(folder + "/small.png", Solid(300, 200, RGB(0, 128, 0))).ok);
+
+  // Everything the child needs is prepared before fork: after it only
+  // system calls.
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  env.push_back(std::string(kHugeFolderVariable) + "=" + folder);
+  env.push_back("QT_QPA_PLATFORM=offscreen");
+  std::vector<char*> envp;
+  for (auto& v : env) envp.push_back(v.data());
+  envp.push_back(nullptr);
+  std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
+  std::string filter = "--gtest_filter=ThumbnailGridMemory.DISABLED_ChildShowsHugePictures";
+  std::string disabled = "--gtest_also_run_disabled_tests";
+  char* argv[] = {exe.data(), filter.data(), disabled.data(), nullptr};
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const rlimit limit{2ul << 30, 2ul << 30};
+    setrlimit(RLIMIT_AS, &limit);
+    execve(exe.c_str(), argv, envp.data());
+    _exit(127);
+  }
+  ASSERT_GT(pid, 0);
+  const test::ChildOutcome outcome = test::WaitForChild(pid, 120);
+  EXPECT_TRUE(outcome.Succeeded()) << outcome.Describe();
 }
 
 TEST_F(ThumbnailGridTest, ProcessorEditsTheSelectedPictureItem) {

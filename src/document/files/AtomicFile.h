@@ -1,8 +1,11 @@
 // Replacing a file so that readers, and the disk after a power cut, see
 // either the old content or the new one, never a mixture: the content goes
-// to a hidden temporary file in the destination's folder, is flushed to the
-// disk, and only then renamed over the destination. Nothing here uses Qt,
-// so the picture writers, the settings file and the recent list share it.
+// to a temporary file in the destination's folder, is flushed to the disk,
+// and only then renamed over the destination. The temporary file has no
+// name until it is complete (O_TMPFILE), so a process killed while writing
+// leaves nothing behind; where the file system lacks unnamed files, it is a
+// hidden named one. Nothing here uses Qt, so the picture writers, the
+// settings file and the recent list share it.
 #pragma once
 
 #include <cstddef>
@@ -15,15 +18,17 @@ namespace velmora {
 class AtomicFile {
  public:
   // `path` is the file to replace. A symbolic link is followed, so the
-  // file it points at is replaced and the link stays.
+  // file it points at is replaced (or created, when the link dangles) and
+  // the link stays.
   explicit AtomicFile(std::string path);
   // Removes the temporary file unless Commit succeeded.
   ~AtomicFile();
   AtomicFile(const AtomicFile&) = delete;
   AtomicFile& operator=(const AtomicFile&) = delete;
 
-  // Creates the temporary file ("." + name + a unique suffix, in the same
-  // folder). On failure `error` holds the reason (the system's message).
+  // Creates the temporary file in the destination's folder. On failure
+  // `error` holds the reason: the system's message, or that the folder
+  // cannot be written.
   bool Open(std::string& error);
   // The temporary file while open, nullptr otherwise.
   std::FILE* Stream() const { return stream_; }
@@ -36,15 +41,31 @@ class AtomicFile {
 
   // The destination after following symbolic links.
   const std::string& Target() const { return target_; }
-  // The temporary file's path while open (for tests and messages).
+  // The temporary file's path while it has a name ("." + the name, cut to
+  // fit the file system's limit, + a unique suffix); empty while it has
+  // none.
   const std::string& TemporaryPath() const { return tempPath_; }
 
+  // False: named temporary files only, as on a file system without
+  // unnamed ones. For the tests of that path.
+  static void AllowUnnamedTemporaries(bool allow);
+
  private:
+  // Gives the unnamed temporary file a name beside the destination.
+  bool LinkUnnamed(int& err);
+  void Forget();
+
   std::string path_;
   std::string target_;
   std::string tempPath_;
   std::FILE* stream_ = nullptr;
+  bool unnamed_ = false;
+  int slot_ = -1;  // in the table RemoveTemporaryFiles reads
 };
+
+// Removes every named temporary file of this process that is not yet
+// committed. Async-signal-safe: for a handler of a termination signal.
+void RemoveTemporaryFiles() noexcept;
 
 // Runs `write` on a fresh temporary file and commits it when `write`
 // returns true. `write` reports its own failures through its second

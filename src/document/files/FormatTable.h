@@ -17,6 +17,10 @@ struct DecodeOptions {
   // > 0: a thumbnail is wanted; the decoder may return any picture whose
   // longer side is at least this (JPEG scales while decoding). 0: full size.
   int targetSide = 0;
+  // > 0 (thumbnails): the most pixels a decoder may hold at full size. A
+  // JPEG decoded at a reduced scale needs no full-size picture, unless it
+  // is progressive (its coefficients are kept for the whole picture).
+  uint64_t fullSizePixels = 0;
 };
 
 // Fill a fresh bitmap from an open stream; false with the reason (without

@@ -123,3 +123,20 @@ bool DecodeHeif(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
 }
 
 }  // namespace velmora::codecs
+
+// LeakSanitizer (the sanitizer build and the fuzzers): libheif 1.15's dav1d
+// decoder leaks the 40-byte buffers it takes from dav1d_data_create when
+// heif_decode_image fails on a damaged AVIF (libheif's doing, not ours: the
+// data is never handed back with dav1d_data_unref). The leak's stack is
+// often cut short inside libdav1d, so it is matched by that library's
+// name; nothing of ours allocates there, so a leak of ours is still caught.
+#if defined(__SANITIZE_ADDRESS__)
+#define VELMORA_LSAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VELMORA_LSAN 1
+#endif
+#endif
+#ifdef VELMORA_LSAN
+extern "C" const char* __lsan_default_suppressions() { return "leak:libdav1d.so\n"; }
+#endif

@@ -16,6 +16,7 @@
 #include "document/files/FormatTable.h"
 #include "document/files/ImageCodecs.h"
 #include "document/files/Orientation.h"
+#include "document/files/RegularFile.h"
 
 namespace velmora {
 
@@ -147,24 +148,10 @@ struct FileCloser {
 };
 using FilePtr = std::unique_ptr<std::FILE, FileCloser>;
 
-// Opens a regular file. A FIFO or device could block or never end, so
-// only regular files are read (the open itself does not block on a FIFO).
+// Opens a regular file (see RegularFile.h).
 FilePtr OpenForReading(const std::string& path, std::string& reason) {
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-  if (fd < 0) {
-    reason = ErrnoMessage(errno);
-    return nullptr;
-  }
-  struct stat st {};
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    if (S_ISDIR(st.st_mode))
-      reason = ErrnoMessage(EISDIR);
-    else
-      reason = "not a regular file";
-    close(fd);
-    return nullptr;
-  }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  const int fd = OpenRegularFile(path, reason);
+  if (fd < 0) return nullptr;
   std::FILE* f = fdopen(fd, "rb");
   if (!f) {
     reason = ErrnoMessage(errno);
@@ -224,7 +211,12 @@ IOResult ReadThumbnail(const std::string& path, int side, IEBitmap& out, const I
   DecodeOptions options;
   options.limits = limits;
   options.targetSide = std::max(side, 1);
-  return Read(path, FormatFromExtension(LowerExtension(path)), out, options);
+  options.fullSizePixels = std::min<uint64_t>(limits.maxPixels, kThumbnailFullSizePixels);
+  const ImageFormat format = FormatFromExtension(LowerExtension(path));
+  // Only the JPEG reader decodes at a reduced scale; every other reader
+  // holds the whole picture, so the budget is its pixel limit.
+  if (format != ImageFormat::JPEG) options.limits.maxPixels = options.fullSizePixels;
+  return Read(path, format, out, options);
 }
 
 IOResult ReadImage(const std::string& path, IEBitmap& out, const ImageLimits& limits) {

@@ -74,7 +74,11 @@ IOResult ReadImageAs(const std::string& path, ImageFormat format, IEBitmap& out,
 
 // Reads a picture for a thumbnail: its longer side at most `side` pixels,
 // proportions kept, upright. JPEG is decoded at a reduced scale; the other
-// formats are decoded whole, then reduced.
+// formats are decoded whole, then reduced. A thumbnail costs bounded memory
+// and time whatever the file: a picture that would have to be held at full
+// size (any format but JPEG, and progressive JPEG) is refused above
+// kThumbnailFullSizePixels, as "picture too large".
+constexpr uint64_t kThumbnailFullSizePixels = 40'000'000ULL;
 IOResult ReadThumbnail(const std::string& path, int side, IEBitmap& out,
                        const ImageLimits& limits = DefaultImageLimits());
 

@@ -29,8 +29,13 @@ namespace {
 
 // A progressive (or multi-scan) file can make the decoder run over the whole
 // coefficient buffer once per scan; a few kilobytes of crafted scans would
-// keep it busy for minutes. Real encoders use a dozen or so.
+// keep it busy for minutes. Real encoders use a dozen or so. The work is
+// bounded too, as the blocks the scans cover: a large picture reaches it
+// with far fewer scans. 96 million blocks take about a second and are some
+// twenty passes over a picture at the pixel limit, twice what the usual
+// progressive scripts need.
 constexpr int kMaxScans = 1000;
+constexpr uint64_t kMaxScanBlocks = 96'000'000;
 
 struct ErrorManager {
   jpeg_error_mgr pub;  // first: libjpeg only knows this part
@@ -77,12 +82,30 @@ void OnMessage(j_common_ptr cinfo, int level) {
   OnError(cinfo);
 }
 
+// The progress monitor with the scans counted so far.
+struct ScanMonitor {
+  jpeg_progress_mgr pub;  // first: libjpeg only knows this part
+  int lastScan;
+  uint64_t blocks;  // covered by the scans begun so far
+};
+
 void OnProgress(j_common_ptr cinfo) {
   if (!cinfo->is_decompressor) return;
   auto* d = reinterpret_cast<j_decompress_ptr>(cinfo);
+  auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
   if (d->input_scan_number > kMaxScans) {
-    auto* err = reinterpret_cast<ErrorManager*>(cinfo->err);
     std::snprintf(err->message, sizeof err->message, "too many scans (more than %d)", kMaxScans);
+    FailAndJump(cinfo);
+  }
+  auto* monitor = reinterpret_cast<ScanMonitor*>(cinfo->progress);
+  if (d->input_scan_number == monitor->lastScan) return;
+  monitor->lastScan = d->input_scan_number;
+  for (int i = 0; i < d->comps_in_scan; ++i)
+    monitor->blocks += uint64_t{d->cur_comp_info[i]->width_in_blocks} * d->cur_comp_info[i]->height_in_blocks;
+  if (monitor->blocks > kMaxScanBlocks) {
+    std::snprintf(err->message, sizeof err->message,
+                  "too much decoding work (%d scans over a %u x %u picture)",
+                  d->input_scan_number, d->image_width, d->image_height);
     FailAndJump(cinfo);
   }
 }
@@ -104,13 +127,14 @@ bool FitsLimits(uint64_t w, uint64_t h, const ImageLimits& limits) {
 struct DecodeState {
   jpeg_decompress_struct cinfo;
   ErrorManager err;
-  jpeg_progress_mgr progress;
+  ScanMonitor progress;
   std::FILE* in;
   const ImageLimits* limits;
   IEBitmap* out;
   bool tooLarge;
   bool noMemory;
   int targetSide;   // > 0: decode scaled down, at least this on the longer side
+  uint64_t fullSizePixels;  // DecodeOptions::fullSizePixels
   int orientation;  // EXIF orientation, 1 when absent
 };
 
@@ -185,14 +209,16 @@ bool DecodeJpegCore(DecodeState* s) {
   const uint64_t pixels = s->limits->maxPixels;
   const uint64_t budget = pixels < (kMaxBudget - kTables) / 8 ? pixels * 8 + kTables : kMaxBudget;
   cinfo->mem->max_memory_to_use = static_cast<long>(budget);
-  s->progress.progress_monitor = OnProgress;
-  cinfo->progress = &s->progress;
+  s->progress.pub.progress_monitor = OnProgress;
+  cinfo->progress = &s->progress.pub;
   jpeg_stdio_src(cinfo, s->in);
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   s->orientation = OrientationOf(cinfo);
 
-  if (!FitsLimits(cinfo->image_width, cinfo->image_height, *s->limits)) {
+  if (!FitsLimits(cinfo->image_width, cinfo->image_height, *s->limits) ||
+      (s->fullSizePixels > 0 && cinfo->progressive_mode &&
+       uint64_t{cinfo->image_width} * cinfo->image_height > s->fullSizePixels)) {
     s->tooLarge = true;
     return false;
   }
@@ -456,6 +482,7 @@ bool DecodeJpeg(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
   s->limits = &limits;
   s->out = &out;
   s->targetSide = options.targetSide;
+  s->fullSizePixels = options.fullSizePixels;
   // Clean-up also runs when the bitmap code throws (out of memory).
   struct Cleanup {
     DecodeState* s;
@@ -463,8 +490,11 @@ bool DecodeJpeg(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
   } cleanup{s.get()};
   const bool ok = DecodeJpegCore(s.get());
   if (!ok) {
-    if (s->tooLarge)
-      reason = CheckDimensions(s->cinfo.image_width, s->cinfo.image_height, limits);
+    if (s->tooLarge) {
+      ImageLimits budget = limits;
+      if (s->fullSizePixels > 0) budget.maxPixels = std::min(budget.maxPixels, s->fullSizePixels);
+      reason = CheckDimensions(s->cinfo.image_width, s->cinfo.image_height, budget);
+    }
     else if (s->noMemory)
       reason = "not enough memory for a " + std::to_string(s->cinfo.output_width) + " x " +
                std::to_string(s->cinfo.output_height) + " picture";
