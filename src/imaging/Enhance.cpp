@@ -3,11 +3,14 @@
 // brightness flattening, two-scale local adaptation, Wallis local contrast).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "imaging/Color.h"
 #include "imaging/EnhanceDetail.h"
@@ -15,6 +18,7 @@
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
 #include "imaging/Rounding.h"
+#include "imaging/Scratch.h"
 
 namespace velmora {
 
@@ -22,15 +26,25 @@ using F = IEPixelFormat;
 
 namespace {
 
-// A float plane: a plain owning buffer without the zero fill of
-// std::vector; empty when the memory cannot be had.
+std::atomic<bool> gSimd{true};
+
+bool UseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && gSimd.load(std::memory_order_relaxed);
+}
+
+// A float plane without the zero fill of std::vector, on huge pages when
+// large; empty when the memory cannot be had.
 struct Plane {
-  Plane(int w, int h) : width(w), height(h), data(new (std::nothrow) float[static_cast<std::size_t>(w) * h]) {}
-  explicit operator bool() const { return data != nullptr; }
-  float* Row(int y) { return data.get() + static_cast<std::size_t>(y) * width; }
-  const float* Row(int y) const { return data.get() + static_cast<std::size_t>(y) * width; }
+  Plane(int w, int h) : width(w), height(h), block(static_cast<std::size_t>(w) * h * sizeof(float)) {}
+  explicit operator bool() const { return static_cast<bool>(block); }
+  float* Data() const { return reinterpret_cast<float*>(block.Data()); }
+  float* Row(int y) const { return Data() + static_cast<std::size_t>(y) * width; }
   int width, height;
-  std::unique_ptr<float[]> data;
+  ScratchBlock block;
 };
 
 }  // namespace
@@ -96,8 +110,8 @@ namespace {
 // step]; the lines' recursions are independent, so interleaving them hides
 // the latency of each. Every line is computed exactly as Line computes it.
 template <int kLanes>
-void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
-           std::ptrdiff_t step, double offset) {
+[[gnu::always_inline]] inline void LinesBody(const RecursiveGaussian& g, const float* src, float* base, int lines,
+                                             std::ptrdiff_t lineStep, int n, std::ptrdiff_t step, double offset) {
   double w1[kLanes], w2[kLanes], w3[kLanes], last[kLanes];
   const double a1 = g.a1, a2 = g.a2, a3 = g.a3, B = g.B;
   for (int j = 0; j < lines; ++j) {
@@ -139,6 +153,24 @@ void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines,
   }
 }
 
+// The same code compiled twice: the AVX2 form runs the lanes' identical
+// double arithmetic four wide.
+template <int kLanes>
+__attribute__((target("avx2"))) void LinesAvx2(const RecursiveGaussian& g, const float* src, float* base, int lines,
+                                               std::ptrdiff_t lineStep, int n, std::ptrdiff_t step, double offset) {
+  LinesBody<kLanes>(g, src, base, lines, lineStep, n, step, offset);
+}
+template <int kLanes>
+void LinesPlain(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
+                std::ptrdiff_t step, double offset) {
+  LinesBody<kLanes>(g, src, base, lines, lineStep, n, step, offset);
+}
+template <int kLanes>
+void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
+           std::ptrdiff_t step, double offset) {
+  (UseAvx2() ? LinesAvx2<kLanes> : LinesPlain<kLanes>)(g, src, base, lines, lineStep, n, step, offset);
+}
+
 }  // namespace
 
 void GaussianBlur(float* plane, int width, int height, double sigma, double offset) {
@@ -148,16 +180,27 @@ void GaussianBlur(float* plane, int width, int height, double sigma, double offs
 void GaussianBlur(const float* src, float* plane, int width, int height, double sigma, double offset) {
   if (width <= 0 || height <= 0) return;
   const RecursiveGaussian g(sigma);
-  constexpr int kRowLanes = 8, kColumnStrip = 64;
-  // Rows, eight at a time.
+  constexpr int kRowLanes = 16, kColumnStrip = 512;
+  // Rows, sixteen at a time: each group is turned on its side into a
+  // buffer where the sixteen recursions lie side by side, so that they run
+  // as vectors, and turned back.
   const int rowGroups = (height + kRowLanes - 1) / kRowLanes;
   ParallelRows(
       0, rowGroups,
       [&](int begin, int end) {
+        std::vector<float> side(static_cast<std::size_t>(width) * kRowLanes);
         for (int b = begin; b < end; ++b) {
           const int y0 = b * kRowLanes, lines = std::min(kRowLanes, height - y0);
           const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * width;
-          Lines<kRowLanes>(g, src + at, plane + at, lines, width, width, 1, 0.0);
+          for (int j = 0; j < lines; ++j) {
+            const float* row = src + at + static_cast<std::ptrdiff_t>(j) * width;
+            for (int i = 0; i < width; ++i) side[static_cast<std::size_t>(i) * kRowLanes + j] = row[i];
+          }
+          Lines<kRowLanes>(g, side.data(), side.data(), lines, 1, width, kRowLanes, 0.0);
+          for (int j = 0; j < lines; ++j) {
+            float* row = plane + at + static_cast<std::ptrdiff_t>(j) * width;
+            for (int i = 0; i < width; ++i) row[i] = side[static_cast<std::size_t>(i) * kRowLanes + j];
+          }
         }
       },
       {}, 1);
@@ -183,6 +226,8 @@ void GaussianBlurReference(float* plane, int width, int height, double sigma, do
   }
   for (int x = 0; x < width; ++x) g.Line(plane + x, plane + x, height, width, offset);
 }
+
+void SetEnhanceSimd(bool enabled) { gSimd.store(enabled); }
 
 }  // namespace enhance
 
@@ -493,8 +538,14 @@ struct Enhance3Tables {
       L[y] = static_cast<float>(y / 255.0);
       eOfY[y] = E[ClampToByte(static_cast<double>(L[y]) * 255)];
     }
+    for (int i = 0; i < 256; ++i) {
+      Ed[i] = E[i];
+      eOfYd[i] = eOfY[i];
+    }
   }
   uint8_t E[256], F[256];
+  // The same values as doubles, for the vector code.
+  double Ed[256], eOfYd[256];
   float L[256];       // the luminance plane's value for each level
   uint8_t eOfY[256];  // E[trunc(L x 255)]
 };
@@ -517,6 +568,101 @@ double HalfMean(const std::vector<double>& rowSums, int w, int h) {
   return sum * 0.5 / (static_cast<double>(w - 1) * static_cast<double>(h - 1));
 }
 
+// R = x (blur + 1) / (x + blur) over a span, in place over x; vectorizes.
+__attribute__((target_clones("avx2", "default"))) void AdaptSpan(float* x, const float* blur, int n) {
+  for (int i = 0; i < n; ++i) x[i] = Adapt(x[i], blur[i]);
+}
+
+// The final map of one row: R2 from R1 and B2, each channel through the
+// tables scaled by R2 x 255 / e, then the saturation.
+struct Enhance3Row {
+  const Enhance3Tables& t;
+  double f;
+  void Pixel(IETriple& p, float r, float b2, uint8_t level) const {
+    const double ratio = static_cast<double>(Adapt(r, b2)) * 255 / t.eOfY[level];
+    const int cr = t.F[TruncByte(t.E[p.r] * ratio)];
+    const int cg = t.F[TruncByte(t.E[p.g] * ratio)];
+    const int cb = t.F[TruncByte(t.E[p.b] * ratio)];
+    const double yy = 0.3 * cr + 0.59 * cg + 0.11 * cb;
+    p = IETriple{RoundByte(yy + f * (cb - yy)), RoundByte(yy + f * (cg - yy)), RoundByte(yy + f * (cr - yy))};
+  }
+  void Plain(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const {
+    for (int x = 0; x < n; ++x) Pixel(p[x], r[x], b2[x], lv[x]);
+  }
+  void Run(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const;
+};
+
+// The same double arithmetic four pixels wide, in runs of up to 64 pixels:
+// the tables are read by plain loads between the vector steps (gathers are
+// slower on many processors). Clamping the truncated or rounded value to
+// 0..255 equals the scalar clamps, NaN included: max(v, 0) gives 0 for NaN.
+__attribute__((target("avx2"))) inline __m256d ClampTo255(__m256d v) {
+  return _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
+}
+
+__attribute__((target("avx2"))) void Enhance3RowAvx2(const Enhance3Row& m, IETriple* p, const float* r,
+                                                     const float* b2, const uint8_t* lv, int n) {
+  constexpr int kRun = 64;
+  const Enhance3Tables& t = m.t;
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), c255 = _mm256_set1_pd(255);
+  const __m256d f = _mm256_set1_pd(m.f);
+  const __m256d w0 = _mm256_set1_pd(0.3), w1 = _mm256_set1_pd(0.59), w2 = _mm256_set1_pd(0.11);
+  // Lanes b, g, r, 0 of each pixel to the three bytes of each in turn.
+  const __m128i pack = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  alignas(32) double ev[3][kRun], e[kRun];
+  alignas(32) int32_t level[3][kRun];
+  int x = 0;
+  while (x + 4 <= n) {
+    const int run = std::min(kRun, (n - x) / 4 * 4);
+    IETriple* px = p + x;
+    for (int i = 0; i < run; ++i) {
+      ev[0][i] = t.Ed[px[i].b];
+      ev[1][i] = t.Ed[px[i].g];
+      ev[2][i] = t.Ed[px[i].r];
+      e[i] = t.eOfYd[lv[x + i]];
+    }
+    for (int i = 0; i < run; i += 4) {
+      const __m256d rv = _mm256_cvtps_pd(_mm_loadu_ps(r + x + i)), bv = _mm256_cvtps_pd(_mm_loadu_ps(b2 + x + i));
+      const __m256d s = _mm256_add_pd(rv, bv);
+      const __m256d q = _mm256_div_pd(_mm256_mul_pd(rv, _mm256_add_pd(bv, one)), s);
+      const __m256d r2 = _mm256_and_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(q)), _mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+      const __m256d ratio = _mm256_div_pd(_mm256_mul_pd(r2, c255), _mm256_load_pd(e + i));
+      for (int ch = 0; ch < 3; ++ch) {
+        const __m256d v = ClampTo255(_mm256_mul_pd(_mm256_load_pd(ev[ch] + i), ratio));
+        _mm_store_si128(reinterpret_cast<__m128i*>(level[ch] + i), _mm256_cvttpd_epi32(v));
+      }
+    }
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < run; ++i) level[ch][i] = t.F[level[ch][i]];
+    for (int i = 0; i < run; i += 4) {
+      __m256d c[3];
+      for (int ch = 0; ch < 3; ++ch)
+        c[ch] = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(level[ch] + i)));
+      const __m256d yy =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, c[2]), _mm256_mul_pd(w1, c[1])), _mm256_mul_pd(w2, c[0]));
+      __m128i o[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        const __m256d v = _mm256_add_pd(yy, _mm256_mul_pd(f, _mm256_sub_pd(c[ch], yy)));
+        o[ch] = _mm256_cvttpd_epi32(ClampTo255(_mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+      }
+      const __m128i bytes =
+          _mm_packus_epi16(_mm_packus_epi32(o[0], o[1]), _mm_packus_epi32(o[2], _mm_setzero_si128()));
+      alignas(16) uint8_t out[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, pack));
+      std::memcpy(px + i, out, 12);
+    }
+    x += run;
+  }
+  m.Plain(p + x, r + x, b2 + x, lv + x, n - x);
+}
+
+void Enhance3Row::Run(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const {
+  if (UseAvx2())
+    Enhance3RowAvx2(*this, p, r, b2, lv, n);
+  else
+    Plain(p, r, b2, lv, n);
+}
+
 }  // namespace
 
 void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
@@ -535,8 +681,8 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       const int width = bmp.Width(), height = bmp.Height();
       const int pw = width + kPad, ph = height + kPad;
       const Enhance3Tables t(gamma);
-      std::unique_ptr<uint8_t[]> levels(new (std::nothrow) uint8_t[static_cast<std::size_t>(width) * height]);
-      auto levelRow = [&](int y) { return levels.get() + static_cast<std::size_t>(y) * width; };
+      ScratchBlock levels(static_cast<std::size_t>(width) * height);
+      auto levelRow = [&](int y) { return levels.Data() + static_cast<std::size_t>(y) * width; };
       Plane blur(pw, ph), r1(pw, ph);
       if (!levels || !blur || !r1) {
         EndOperation(w);
@@ -563,15 +709,13 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       });
       Progress(10);
       // B1 = Gaussian(L, 3) + o1.
-      enhance::GaussianBlur(r1.data.get(), blur.data.get(), pw, ph, 3, HalfMean(rowSums, pw, ph));
+      enhance::GaussianBlur(r1.Data(), blur.Data(), pw, ph, 3, HalfMean(rowSums, pw, ph));
       Progress(35);
-      // R1 = L (B1 + 1) / (L + B1).
+      // R1 = L (B1 + 1) / (L + B1), over L where it lies.
       ParallelRows(0, ph, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-          const float* b1 = blur.Row(y);
           float* r = r1.Row(y);
-          const uint8_t* lv = y < height ? levelRow(y) : nullptr;
-          for (int x = 0; x < pw; ++x) r[x] = Adapt(lv && x >= kPad ? t.L[lv[x - kPad]] : 0.0f, b1[x]);
+          AdaptSpan(r, blur.Row(y), pw);
           double s = 0;
           for (int x = 0; x < pw; ++x) s += r[x];
           rowSums[y] = s;
@@ -579,30 +723,18 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       });
       Progress(45);
       // B2 = Gaussian(R1, 1.5) + o2.
-      enhance::GaussianBlur(r1.data.get(), blur.data.get(), pw, ph, 1.5, HalfMean(rowSums, pw, ph));
+      enhance::GaussianBlur(r1.Data(), blur.Data(), pw, ph, 1.5, HalfMean(rowSums, pw, ph));
       Progress(70);
       // R2 = R1 (B2 + 1) / (R1 + B2); each channel through the tables
       // scaled by R2 x 255 / e, then the saturation around
       // Y = 0.3 R + 0.59 G + 0.11 B.
-      const double f = saturationPercent / 100.0;
+      const Enhance3Row map{t, saturationPercent / 100.0};
       ParallelRows(
           0, height,
           [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-              const float* r = r1.Row(y) + kPad;
-              const float* b2 = blur.Row(y) + kPad;
-              const uint8_t* lv = levelRow(y);
-              IETriple* p = reinterpret_cast<IETriple*>(bmp.ScanLine(y));
-              for (int x = 0; x < width; ++x) {
-                const double ratio = static_cast<double>(Adapt(r[x], b2[x])) * 255 / t.eOfY[lv[x]];
-                const int cr = t.F[TruncByte(t.E[p[x].r] * ratio)];
-                const int cg = t.F[TruncByte(t.E[p[x].g] * ratio)];
-                const int cb = t.F[TruncByte(t.E[p[x].b] * ratio)];
-                const double yy = 0.3 * cr + 0.59 * cg + 0.11 * cb;
-                p[x] = IETriple{RoundByte(yy + f * (cb - yy)), RoundByte(yy + f * (cg - yy)),
-                                RoundByte(yy + f * (cr - yy))};
-              }
-            }
+            for (int y = begin; y < end; ++y)
+              map.Run(reinterpret_cast<IETriple*>(bmp.ScanLine(y)), r1.Row(y) + kPad, blur.Row(y) + kPad,
+                      levelRow(y), width);
           },
           [&](int y) { Progress(70 + static_cast<int>(std::trunc((y + 1) * (29.0 / height)))); });
       if (w.mask && original != F::ie24RGB) bmp.ConvertFormat(original);

@@ -366,13 +366,22 @@ TEST(AutoImageEnhance3, EqualsThePlainForm) {
     int saturation;
     double gamma;
   };
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{45, 29}})
-    for (Params p : {Params{80, 0.35}, Params{100, 1.0}, Params{0, 2.2}}) {
-      IEBitmap fast = Photo(w, h), plain = fast;
-      Apply(fast, [&](ImageProc& proc) { proc.AutoImageEnhance3(p.saturation, p.gamma); });
-      enhance::AutoImageEnhance3Reference(plain, p.saturation, p.gamma);
-      EXPECT_TRUE(test::SamePixels(fast, plain)) << w << "x" << h << " " << p.saturation << "," << p.gamma;
-    }
+  // Noise as well as a photo: it drives ratios and saturations into both
+  // clamps. The vector form and the plain loops alike; a width of 45 leaves
+  // one pixel after the groups of four.
+  for (bool simd : {true, false}) {
+    enhance::SetEnhanceSimd(simd);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{45, 29}})
+      for (Params p : {Params{80, 0.35}, Params{100, 1.0}, Params{0, 2.2}, Params{900, 0.5}, Params{-300, 3}})
+        for (const IEBitmap& source : {Photo(w, h), test::Random(w, h, F::ie24RGB, w + h)}) {
+          IEBitmap fast = source, plain = source;
+          Apply(fast, [&](ImageProc& proc) { proc.AutoImageEnhance3(p.saturation, p.gamma); });
+          enhance::AutoImageEnhance3Reference(plain, p.saturation, p.gamma);
+          EXPECT_TRUE(test::SamePixels(fast, plain))
+              << w << "x" << h << " " << p.saturation << "," << p.gamma << (simd ? " simd" : " plain");
+        }
+  }
+  enhance::SetEnhanceSimd(true);
 }
 
 TEST(AutoImageEnhance3, BrightensDarkAreasAndDropsAlpha) {
