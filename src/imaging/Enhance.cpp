@@ -373,24 +373,36 @@ void ImageProc::HistAutoEqualize() {
               const uint8_t* next = y + 1 < end ? bmp.ScanLine(std::min(y + 1, height - 1)) : below(c);
               for (std::size_t i = 0; i < rowBytes; ++i)
                 columns[i] = static_cast<uint16_t>(previous[i] + current[i] + next[i]);
-              const IETriple* src = reinterpret_cast<const IETriple*>(current.data());
-              IETriple* dst = reinterpret_cast<IETriple*>(row);
-              for (int x = w.x1; x < w.x2; ++x) {
-                const IETriple p = src[x];
-                const int l = GreyLevel(p.r, p.g, p.b);
-                if (left[l] == right[l]) {
-                  dst[x] = IETriple{left[p.b], left[p.g], left[p.r]};
-                  continue;
-                }
-                // The 3 x 3 mean colour, edge columns repeated.
-                const uint16_t* a = &columns[3 * static_cast<std::size_t>(x > 0 ? x - 1 : 0)];
+              const uint8_t* src = current.data();
+              // The choice of EqualizedPixel without a branch, which noisy
+              // photos would mispredict: the mean is always made, the
+              // table and the result are selected.
+              auto equalize = [&](int x, int xa, int xb) {
+                const uint8_t* p = src + 3 * static_cast<std::size_t>(x);
+                const int l = GreyLevel(p[2], p[1], p[0]);
+                // The 3 x 3 mean colour.
+                const uint16_t* a = &columns[3 * static_cast<std::size_t>(xa)];
                 const uint16_t* m = &columns[3 * static_cast<std::size_t>(x)];
-                const uint16_t* b = &columns[3 * static_cast<std::size_t>(x + 1 < width ? x + 1 : x)];
-                const IETriple mean{static_cast<uint8_t>((a[0] + m[0] + b[0]) / 9),
-                                    static_cast<uint8_t>((a[1] + m[1] + b[1]) / 9),
-                                    static_cast<uint8_t>((a[2] + m[2] + b[2]) / 9)};
-                dst[x] = EqualizedPixel(p, mean, left, right);
-              }
+                const uint16_t* b = &columns[3 * static_cast<std::size_t>(xb)];
+                const uint32_t mb = (a[0] + m[0] + b[0]) / 9u, mg = (a[1] + m[1] + b[1]) / 9u;
+                const uint32_t mr = (a[2] + m[2] + b[2]) / 9u;
+                const int n = GreyLevel(static_cast<int>(mr), static_cast<int>(mg), static_cast<int>(mb));
+                const int lo = left[l], hi = right[l];
+                const bool spread = lo != hi;
+                const uint8_t* ends = spread && n > hi ? right : left;
+                const uint32_t mask = 0u - static_cast<uint32_t>(spread && n <= hi && n >= lo);
+                const uint32_t chosen = ((mb | mg << 8 | mr << 16) & mask) |
+                                        ((ends[p[0]] | ends[p[1]] << 8 | uint32_t{ends[p[2]]} << 16) & ~mask);
+                uint8_t* d = row + 3 * static_cast<std::size_t>(x);
+                d[0] = static_cast<uint8_t>(chosen);
+                d[1] = static_cast<uint8_t>(chosen >> 8);
+                d[2] = static_cast<uint8_t>(chosen >> 16);
+              };
+              // Edge columns repeat themselves.
+              const int inner1 = std::max(w.x1, 1), inner2 = std::max(inner1, std::min(w.x2, width - 1));
+              for (int x = w.x1; x < std::min(inner1, w.x2); ++x) equalize(x, 0, std::min(x + 1, width - 1));
+              for (int x = inner1; x < inner2; ++x) equalize(x, x - 1, x + 1);
+              for (int x = std::max(inner2, w.x1); x < w.x2; ++x) equalize(x, std::max(x - 1, 0), x);
               std::swap(previous, current);
             }
           }
