@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/ColourCache.h"
 #include "imaging/FormatConvert.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
@@ -626,7 +627,18 @@ void ReducePalette(IEBitmap& bmp, int n, const RowProgressFn& progress) {
   NeuQuant net(n, samplefac);
   net.Learn(bmp);
   const IETriple* palette = net.Palette().data();
-  MapPixels(bmp, progress, [&](IETriple t) { return palette[net.Map(t.b, t.g, t.r)]; });
+  const int width = bmp.Width();
+  ParallelRows(
+      0, bmp.Height(),
+      [&](int begin, int end) {
+        ColourCache cache(static_cast<uint64_t>(end - begin) * static_cast<uint64_t>(width));
+        for (int y = begin; y < end; ++y) {
+          IETriple* p = reinterpret_cast<IETriple*>(bmp.ScanLine(y));
+          for (int x = 0; x < width; ++x)
+            p[x] = cache.Get(p[x], [&](IETriple t) { return palette[net.Map(t.b, t.g, t.r)]; });
+        }
+      },
+      progress);
 }
 
 }  // namespace
