@@ -171,6 +171,71 @@ void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines,
   (UseAvx2() ? LinesAvx2<kLanes> : LinesPlain<kLanes>)(g, src, base, lines, lineStep, n, step, offset);
 }
 
+// Sixteen rows (row j at rows + j * width) turned on their side: element i
+// of row j goes to side[16 i + j]; and back. Only `lines` rows are moved.
+constexpr int kSideLanes = 16;
+
+void ToSidePlain(const float* rows, std::ptrdiff_t width, int lines, int from, float* side) {
+  for (int j = 0; j < lines; ++j)
+    for (std::ptrdiff_t i = from; i < width; ++i) side[i * kSideLanes + j] = rows[j * width + i];
+}
+void FromSidePlain(const float* side, std::ptrdiff_t width, int lines, int from, float* rows) {
+  for (int j = 0; j < lines; ++j)
+    for (std::ptrdiff_t i = from; i < width; ++i) rows[j * width + i] = side[i * kSideLanes + j];
+}
+
+__attribute__((target("avx2"))) inline void Transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3, __m256& r4,
+                                                      __m256& r5, __m256& r6, __m256& r7) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+  const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r0 = _mm256_permute2f128_ps(u0, u4, 0x20);
+  r1 = _mm256_permute2f128_ps(u1, u5, 0x20);
+  r2 = _mm256_permute2f128_ps(u2, u6, 0x20);
+  r3 = _mm256_permute2f128_ps(u3, u7, 0x20);
+  r4 = _mm256_permute2f128_ps(u0, u4, 0x31);
+  r5 = _mm256_permute2f128_ps(u1, u5, 0x31);
+  r6 = _mm256_permute2f128_ps(u2, u6, 0x31);
+  r7 = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// One block of 8 x 8: the rows of `in` (eight, `inStep` apart) become the
+// rows of `out` as columns.
+__attribute__((target("avx2"))) inline void Turn8(const float* in, std::ptrdiff_t inStep, float* out,
+                                                 std::ptrdiff_t outStep) {
+  __m256 r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(in + k * inStep);
+  Transpose8(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_ps(out + k * outStep, r[k]);
+}
+
+// Onto the side (toSide) or back, in blocks of 8 x 8 turned in registers;
+// a group of fewer than sixteen rows and the columns after the last whole
+// block go the plain way.
+__attribute__((target("avx2"))) void SideAvx2(float* rows, std::ptrdiff_t width, int lines, float* side,
+                                              bool toSide) {
+  std::ptrdiff_t i = 0;
+  if (lines == kSideLanes)
+    for (; i + 8 <= width; i += 8)
+      for (int j0 = 0; j0 < kSideLanes; j0 += 8) {
+        float* p = rows + j0 * width + i;
+        float* q = side + i * kSideLanes + j0;
+        if (toSide)
+          Turn8(p, width, q, kSideLanes);
+        else
+          Turn8(q, kSideLanes, p, width);
+      }
+  if (toSide)
+    ToSidePlain(rows, width, lines, static_cast<int>(i), side);
+  else
+    FromSidePlain(side, width, lines, static_cast<int>(i), rows);
+}
+
 }  // namespace
 
 void GaussianBlur(float* plane, int width, int height, double sigma, double offset) {
@@ -180,11 +245,12 @@ void GaussianBlur(float* plane, int width, int height, double sigma, double offs
 void GaussianBlur(const float* src, float* plane, int width, int height, double sigma, double offset) {
   if (width <= 0 || height <= 0) return;
   const RecursiveGaussian g(sigma);
-  constexpr int kRowLanes = 16, kColumnStrip = 512;
+  constexpr int kRowLanes = kSideLanes, kColumnStrip = 512;
   // Rows, sixteen at a time: each group is turned on its side into a
   // buffer where the sixteen recursions lie side by side, so that they run
   // as vectors, and turned back.
   const int rowGroups = (height + kRowLanes - 1) / kRowLanes;
+  const bool avx2 = UseAvx2();
   ParallelRows(
       0, rowGroups,
       [&](int begin, int end) {
@@ -192,15 +258,15 @@ void GaussianBlur(const float* src, float* plane, int width, int height, double 
         for (int b = begin; b < end; ++b) {
           const int y0 = b * kRowLanes, lines = std::min(kRowLanes, height - y0);
           const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * width;
-          for (int j = 0; j < lines; ++j) {
-            const float* row = src + at + static_cast<std::ptrdiff_t>(j) * width;
-            for (int i = 0; i < width; ++i) side[static_cast<std::size_t>(i) * kRowLanes + j] = row[i];
-          }
+          if (avx2)
+            SideAvx2(const_cast<float*>(src + at), width, lines, side.data(), true);  // only read
+          else
+            ToSidePlain(src + at, width, lines, 0, side.data());
           Lines<kRowLanes>(g, side.data(), side.data(), lines, 1, width, kRowLanes, 0.0);
-          for (int j = 0; j < lines; ++j) {
-            float* row = plane + at + static_cast<std::ptrdiff_t>(j) * width;
-            for (int i = 0; i < width; ++i) row[i] = side[static_cast<std::size_t>(i) * kRowLanes + j];
-          }
+          if (avx2)
+            SideAvx2(plane + at, width, lines, side.data(), false);
+          else
+            FromSidePlain(side.data(), width, lines, 0, plane + at);
         }
       },
       {}, 1);

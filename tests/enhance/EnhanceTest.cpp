@@ -339,17 +339,23 @@ TEST(RecursiveGaussian, CloseToADirectConvolution) {
 }
 
 TEST(RecursiveGaussian, FastPlaneEqualsLineByLine) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{70, 9}, std::pair{131, 67}})
-    for (double sigma : {1.5, 3.0, 5.0}) {
-      auto fast = RandomPlane(w, h, w + h), plain = fast;
-      const auto source = fast;
-      std::vector<float> aside(fast.size());
-      enhance::GaussianBlur(fast.data(), w, h, sigma, 0.125);
-      enhance::GaussianBlur(source.data(), aside.data(), w, h, sigma, 0.125);
-      enhance::GaussianBlurReference(plain.data(), w, h, sigma, 0.125);
-      ASSERT_EQ(fast, plain) << w << "x" << h << " sigma " << sigma;
-      ASSERT_EQ(aside, plain) << w << "x" << h << " sigma " << sigma;
-    }
+  // 131 x 67: groups of sixteen rows and a partial one, blocks of eight
+  // columns and a remainder; 600 wide: more than one strip of columns.
+  for (bool simd : {true, false}) {
+    enhance::SetEnhanceSimd(simd);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{70, 9}, std::pair{131, 67}, std::pair{600, 17}})
+      for (double sigma : {1.5, 3.0, 5.0}) {
+        auto fast = RandomPlane(w, h, w + h), plain = fast;
+        const auto source = fast;
+        std::vector<float> aside(fast.size());
+        enhance::GaussianBlur(fast.data(), w, h, sigma, 0.125);
+        enhance::GaussianBlur(source.data(), aside.data(), w, h, sigma, 0.125);
+        enhance::GaussianBlurReference(plain.data(), w, h, sigma, 0.125);
+        ASSERT_EQ(fast, plain) << w << "x" << h << " sigma " << sigma << (simd ? " simd" : "");
+        ASSERT_EQ(aside, plain) << w << "x" << h << " sigma " << sigma << (simd ? " simd" : "");
+      }
+  }
+  enhance::SetEnhanceSimd(true);
 }
 
 // --- AutoImageEnhance3 ----------------------------------------------------------
