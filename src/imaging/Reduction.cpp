@@ -356,25 +356,45 @@ NeuQuant::NeuQuant(int netsize, int samplefac)
   }
 }
 
-int NeuQuant::Contest(int b, int g, int r) {
-  int bestd = std::numeric_limits<int>::max(), bestbiasd = bestd;
-  int bestpos = -1, bestbiaspos = -1;
-  for (int i = 0; i < netsize_; ++i) {
-    const auto& n = network_[i];
-    const int dist = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
-    if (dist < bestd) {
-      bestd = dist;
-      bestpos = i;
-    }
-    const int biasdist = dist - (bias_[i] >> (kIntBiasShift - kNetBiasShift));
-    if (biasdist < bestbiasd) {
-      bestbiasd = biasdist;
-      bestbiaspos = i;
-    }
-    const int betafreq = freq_[i] >> kBetaShift;
-    freq_[i] -= betafreq;
-    bias_[i] += betafreq << kGammaShift;
+namespace {
+
+// Every neuron's distance to (b, g, r), plain and less its bias, with the
+// frequencies and biases moved on: no neuron depends on another, so this
+// runs in vectors; the first smallest of each is then found apart.
+__attribute__((target_clones("avx2", "default"))) void ContestDistances(const std::array<int, 4>* net, int* bias,
+                                                                        int* freq, int n, int b, int g, int r,
+                                                                        int* dist, int* biasdist) {
+  for (int i = 0; i < n; ++i) {
+    const int d = std::abs(net[i][0] - b) + std::abs(net[i][1] - g) + std::abs(net[i][2] - r);
+    dist[i] = d;
+    biasdist[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+    const int betafreq = freq[i] >> kBetaShift;
+    freq[i] -= betafreq;
+    bias[i] += betafreq << kGammaShift;
   }
+}
+
+// The index of the first smallest value: the smallest value in vectors,
+// then its first place.
+__attribute__((target_clones("avx2", "default"))) int SmallestValue(const int* v, int n) {
+  int m = v[0];
+  for (int i = 1; i < n; ++i) m = std::min(m, v[i]);
+  return m;
+}
+
+int FirstSmallest(const int* v, int n) {
+  const int m = SmallestValue(v, n);
+  int i = 0;
+  while (v[i] != m) ++i;
+  return i;
+}
+
+}  // namespace
+
+int NeuQuant::Contest(int b, int g, int r) {
+  int dist[4096], biasdist[4096];  // netsize_ is at most 4096
+  ContestDistances(network_.data(), bias_.data(), freq_.data(), netsize_, b, g, r, dist, biasdist);
+  const int bestpos = FirstSmallest(dist, netsize_), bestbiaspos = FirstSmallest(biasdist, netsize_);
   freq_[bestpos] += kBeta;
   bias_[bestpos] -= kBetaGamma;
   return bestbiaspos;

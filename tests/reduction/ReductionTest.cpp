@@ -408,6 +408,20 @@ TEST(NeuQuant, EveryPixelTakesItsOwnLookup) {
   }
 }
 
+// The learning is pinned by a checksum of the palettes it reaches on
+// noise, taken from the plain scalar contest: the vector contest must pick
+// the same winners, first index on ties, and move the same biases.
+TEST(NeuQuant, LearningIsPinned) {
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over every palette entry
+  for (int n : {128, 256, 1000}) {
+    reduction::NeuQuant net(n, 2);
+    net.Learn(test::Random(97, 61, F::ie24RGB, static_cast<uint32_t>(n)));
+    for (const IETriple& c : net.Palette())
+      for (uint8_t v : {c.b, c.g, c.r}) hash = (hash ^ v) * 1099511628211u;
+  }
+  EXPECT_EQ(hash, 5400054639049398626u);
+}
+
 TEST(ConvertTo, BadColourCountsAndTinyPictures) {
   for (int n : {-5, 0, 1, 2}) {
     IEBitmap pic = Photo(9, 5);
