@@ -1,10 +1,15 @@
-# Colour reduction: a palette of 30 colours without dithering, and the two
-# ways to black and white. libvips has no palette reduction of its own
-# outside the PNG writer, nor an ordered dither.
+# Colour reduction: palettes of 30 colours (variance split) and of 256 (the
+# learning network) without dithering, and the two ways to black and white.
+# libvips has no palette reduction of its own outside the PNG writer, nor an
+# ordered dither.
 row "ConvertTo 30" \
   "$(median_ms "$BATCH" --quiet "$PHOTO" --op "ConvertTo 30,false" -o "$O")" \
   "-" \
   "$(median_ms convert "$PHOTO" +dither -colors 30 -quality 80 "$O")"
+row "ConvertTo 256 (network)" \
+  "$(median_ms "$BATCH" --quiet "$PHOTO" --op "ConvertTo 256,false" -o "$O")" \
+  "-" \
+  "$(median_ms convert "$PHOTO" +dither -colors 256 -quality 80 "$O")"
 row "ConvertToBWOrdered" \
   "$(median_ms "$BATCH" --quiet "$PHOTO" --op ConvertToBWOrdered -o "$O")" \
   "-" \

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "batch/BatchOps.h"
+#include "batch/PhotoRunner.h"
 #include "batch/Signals.h"
 #include "batch/Treatment.h"
 #include "document/canvas/LayerCanvas.h"
@@ -271,10 +272,12 @@ Options ParseArguments(int argc, char** argv) {
   return o;
 }
 
-// Progress on stderr: one line per photo, with a bar while it is a terminal.
+// Progress on stderr: one line per photo, with a bar while it is a terminal
+// and photos go one at a time.
 class ProgressLine {
  public:
-  ProgressLine(bool quiet, std::string name) : quiet_(quiet), tty_(isatty(STDERR_FILENO)), name_(std::move(name)) {}
+  ProgressLine(bool quiet, std::string name, bool bar)
+      : quiet_(quiet), tty_(bar && isatty(STDERR_FILENO)), name_(std::move(name)) {}
   void Update(int percent) {
     if (quiet_ || !tty_ || percent == last_) return;
     last_ = percent;
@@ -301,9 +304,11 @@ std::string SelectionText(const std::array<int, 4>& s) {
 
 // Reads, stacks, merges, treats and writes one photo on a canvas. Returns
 // an error message or "".
-std::string ProcessOne(const Options& o, const std::string& input, const std::string& output) {
+std::string ProcessOne(const Options& o, const std::string& input, const std::string& output, PhotoSlot& slot,
+                       bool bar) {
   LayerCanvas canvas;
   if (IOResult r = canvas.IO().LoadFromFile(input); !r) return r.message;
+  slot.Loaded(canvas.CurrentBitmap().Width(), canvas.CurrentBitmap().Height());
   if (!o.layers.empty()) {
     for (const LayerOption& l : o.layers) {
       IEBitmap picture;
@@ -335,7 +340,7 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
   }
   ImageProc& proc = canvas.Proc();
   proc.AutoUndo = false;  // nothing to undo on the command line
-  ProgressLine progress(o.quiet, input);
+  ProgressLine progress(o.quiet, input, bar);
   canvas.OnProgress = [&](int p) { progress.Update(p); };
   for (const Treatment& step : o.steps) {
     if (std::string error = step.run(canvas); !error.empty()) {
@@ -371,30 +376,42 @@ int main(int argc, char** argv) {
   if (!destIsFolder && !IsWritableExtension(LowerExtension(o.dest)))
     UsageError("-o '" + o.dest + "': unknown output format '" + LowerExtension(o.dest) + "'");
 
-  std::vector<std::string> failures;
+  // Each photo's failure, in the order of the inputs; one whole line each
+  // on stderr as it happens.
+  std::vector<std::string> errors(o.inputs.size());
+  auto fail = [&](std::size_t i, const std::string& error) {
+    errors[i] = error;
+    std::cerr << ("velmora-batch: " + error + "\n");
+  };
+  std::vector<std::size_t> jobs;  // the inputs to treat
+  std::vector<std::string> jobOutputs;
   std::map<std::string, std::string> outputs;  // output -> the input it came from
-  for (const auto& input : o.inputs) {
+  for (std::size_t i = 0; i < o.inputs.size(); ++i) {
+    const std::string& input = o.inputs[i];
     std::string output = o.dest;
     if (destIsFolder) {
       std::string ext = o.format.empty() ? LowerExtension(input) : o.format;
       if (!IsWritableExtension(ext)) {
-        failures.push_back(input + ": cannot write '" + ext + "' files; choose one with --format");
-        std::cerr << "velmora-batch: " << failures.back() << "\n";
+        fail(i, input + ": cannot write '" + ext + "' files; choose one with --format");
         continue;
       }
       output = (fs::path(o.dest) / fs::path(input).stem()).string() + "." + ext;
     }
     if (auto [it, inserted] = outputs.emplace(output, input); !inserted) {
-      failures.push_back(input + ": would overwrite " + output + ", written from " + it->second);
-      std::cerr << "velmora-batch: " << failures.back() << "\n";
+      fail(i, input + ": would overwrite " + output + ", written from " + it->second);
       continue;
     }
-    const std::string error = ProcessOne(o, input, output);
-    if (!error.empty()) {
-      failures.push_back(error);
-      std::cerr << "velmora-batch: " << error << "\n";
-    }
+    jobs.push_back(i);
+    jobOutputs.push_back(output);
   }
+  const int workers = PhotoWorkers(static_cast<int>(jobs.size()));
+  RunPhotos(static_cast<int>(jobs.size()), workers, PhotoMemoryBudget(), [&](int j, PhotoSlot& slot) {
+    const std::string error = ProcessOne(o, o.inputs[jobs[j]], jobOutputs[j], slot, workers == 1);
+    if (!error.empty()) fail(jobs[j], error);
+  });
+  std::vector<std::string> failures;
+  for (const std::string& e : errors)
+    if (!e.empty()) failures.push_back(e);
   if (!failures.empty()) {
     if (o.inputs.size() > 1) {
       std::cerr << "velmora-batch: " << failures.size() << " of " << o.inputs.size() << " photos failed:\n";

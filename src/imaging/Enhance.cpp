@@ -3,11 +3,14 @@
 // brightness flattening, two-scale local adaptation, Wallis local contrast).
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include <immintrin.h>
 
 #include "imaging/Color.h"
 #include "imaging/EnhanceDetail.h"
@@ -15,6 +18,7 @@
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
 #include "imaging/Rounding.h"
+#include "imaging/Scratch.h"
 
 namespace velmora {
 
@@ -22,15 +26,25 @@ using F = IEPixelFormat;
 
 namespace {
 
-// A float plane: a plain owning buffer without the zero fill of
-// std::vector; empty when the memory cannot be had.
+std::atomic<bool> gSimd{true};
+
+bool UseAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has && gSimd.load(std::memory_order_relaxed);
+}
+
+// A float plane without the zero fill of std::vector, on huge pages when
+// large; empty when the memory cannot be had.
 struct Plane {
-  Plane(int w, int h) : width(w), height(h), data(new (std::nothrow) float[static_cast<std::size_t>(w) * h]) {}
-  explicit operator bool() const { return data != nullptr; }
-  float* Row(int y) { return data.get() + static_cast<std::size_t>(y) * width; }
-  const float* Row(int y) const { return data.get() + static_cast<std::size_t>(y) * width; }
+  Plane(int w, int h) : width(w), height(h), block(static_cast<std::size_t>(w) * h * sizeof(float)) {}
+  explicit operator bool() const { return static_cast<bool>(block); }
+  float* Data() const { return reinterpret_cast<float*>(block.Data()); }
+  float* Row(int y) const { return Data() + static_cast<std::size_t>(y) * width; }
   int width, height;
-  std::unique_ptr<float[]> data;
+  ScratchBlock block;
 };
 
 }  // namespace
@@ -96,8 +110,8 @@ namespace {
 // step]; the lines' recursions are independent, so interleaving them hides
 // the latency of each. Every line is computed exactly as Line computes it.
 template <int kLanes>
-void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
-           std::ptrdiff_t step, double offset) {
+[[gnu::always_inline]] inline void LinesBody(const RecursiveGaussian& g, const float* src, float* base, int lines,
+                                             std::ptrdiff_t lineStep, int n, std::ptrdiff_t step, double offset) {
   double w1[kLanes], w2[kLanes], w3[kLanes], last[kLanes];
   const double a1 = g.a1, a2 = g.a2, a3 = g.a3, B = g.B;
   for (int j = 0; j < lines; ++j) {
@@ -139,6 +153,89 @@ void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines,
   }
 }
 
+// The same code compiled twice: the AVX2 form runs the lanes' identical
+// double arithmetic four wide.
+template <int kLanes>
+__attribute__((target("avx2"))) void LinesAvx2(const RecursiveGaussian& g, const float* src, float* base, int lines,
+                                               std::ptrdiff_t lineStep, int n, std::ptrdiff_t step, double offset) {
+  LinesBody<kLanes>(g, src, base, lines, lineStep, n, step, offset);
+}
+template <int kLanes>
+void LinesPlain(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
+                std::ptrdiff_t step, double offset) {
+  LinesBody<kLanes>(g, src, base, lines, lineStep, n, step, offset);
+}
+template <int kLanes>
+void Lines(const RecursiveGaussian& g, const float* src, float* base, int lines, std::ptrdiff_t lineStep, int n,
+           std::ptrdiff_t step, double offset) {
+  (UseAvx2() ? LinesAvx2<kLanes> : LinesPlain<kLanes>)(g, src, base, lines, lineStep, n, step, offset);
+}
+
+// Sixteen rows (row j at rows + j * width) turned on their side: element i
+// of row j goes to side[16 i + j]; and back. Only `lines` rows are moved.
+constexpr int kSideLanes = 16;
+
+void ToSidePlain(const float* rows, std::ptrdiff_t width, int lines, int from, float* side) {
+  for (int j = 0; j < lines; ++j)
+    for (std::ptrdiff_t i = from; i < width; ++i) side[i * kSideLanes + j] = rows[j * width + i];
+}
+void FromSidePlain(const float* side, std::ptrdiff_t width, int lines, int from, float* rows) {
+  for (int j = 0; j < lines; ++j)
+    for (std::ptrdiff_t i = from; i < width; ++i) rows[j * width + i] = side[i * kSideLanes + j];
+}
+
+__attribute__((target("avx2"))) inline void Transpose8(__m256& r0, __m256& r1, __m256& r2, __m256& r3, __m256& r4,
+                                                      __m256& r5, __m256& r6, __m256& r7) {
+  const __m256 t0 = _mm256_unpacklo_ps(r0, r1), t1 = _mm256_unpackhi_ps(r0, r1);
+  const __m256 t2 = _mm256_unpacklo_ps(r2, r3), t3 = _mm256_unpackhi_ps(r2, r3);
+  const __m256 t4 = _mm256_unpacklo_ps(r4, r5), t5 = _mm256_unpackhi_ps(r4, r5);
+  const __m256 t6 = _mm256_unpacklo_ps(r6, r7), t7 = _mm256_unpackhi_ps(r6, r7);
+  const __m256 u0 = _mm256_shuffle_ps(t0, t2, 0x44), u1 = _mm256_shuffle_ps(t0, t2, 0xEE);
+  const __m256 u2 = _mm256_shuffle_ps(t1, t3, 0x44), u3 = _mm256_shuffle_ps(t1, t3, 0xEE);
+  const __m256 u4 = _mm256_shuffle_ps(t4, t6, 0x44), u5 = _mm256_shuffle_ps(t4, t6, 0xEE);
+  const __m256 u6 = _mm256_shuffle_ps(t5, t7, 0x44), u7 = _mm256_shuffle_ps(t5, t7, 0xEE);
+  r0 = _mm256_permute2f128_ps(u0, u4, 0x20);
+  r1 = _mm256_permute2f128_ps(u1, u5, 0x20);
+  r2 = _mm256_permute2f128_ps(u2, u6, 0x20);
+  r3 = _mm256_permute2f128_ps(u3, u7, 0x20);
+  r4 = _mm256_permute2f128_ps(u0, u4, 0x31);
+  r5 = _mm256_permute2f128_ps(u1, u5, 0x31);
+  r6 = _mm256_permute2f128_ps(u2, u6, 0x31);
+  r7 = _mm256_permute2f128_ps(u3, u7, 0x31);
+}
+
+// One block of 8 x 8: the rows of `in` (eight, `inStep` apart) become the
+// rows of `out` as columns.
+__attribute__((target("avx2"))) inline void Turn8(const float* in, std::ptrdiff_t inStep, float* out,
+                                                 std::ptrdiff_t outStep) {
+  __m256 r[8];
+  for (int k = 0; k < 8; ++k) r[k] = _mm256_loadu_ps(in + k * inStep);
+  Transpose8(r[0], r[1], r[2], r[3], r[4], r[5], r[6], r[7]);
+  for (int k = 0; k < 8; ++k) _mm256_storeu_ps(out + k * outStep, r[k]);
+}
+
+// Onto the side (toSide) or back, in blocks of 8 x 8 turned in registers;
+// a group of fewer than sixteen rows and the columns after the last whole
+// block go the plain way.
+__attribute__((target("avx2"))) void SideAvx2(float* rows, std::ptrdiff_t width, int lines, float* side,
+                                              bool toSide) {
+  std::ptrdiff_t i = 0;
+  if (lines == kSideLanes)
+    for (; i + 8 <= width; i += 8)
+      for (int j0 = 0; j0 < kSideLanes; j0 += 8) {
+        float* p = rows + j0 * width + i;
+        float* q = side + i * kSideLanes + j0;
+        if (toSide)
+          Turn8(p, width, q, kSideLanes);
+        else
+          Turn8(q, kSideLanes, p, width);
+      }
+  if (toSide)
+    ToSidePlain(rows, width, lines, static_cast<int>(i), side);
+  else
+    FromSidePlain(side, width, lines, static_cast<int>(i), rows);
+}
+
 }  // namespace
 
 void GaussianBlur(float* plane, int width, int height, double sigma, double offset) {
@@ -148,16 +245,28 @@ void GaussianBlur(float* plane, int width, int height, double sigma, double offs
 void GaussianBlur(const float* src, float* plane, int width, int height, double sigma, double offset) {
   if (width <= 0 || height <= 0) return;
   const RecursiveGaussian g(sigma);
-  constexpr int kRowLanes = 8, kColumnStrip = 64;
-  // Rows, eight at a time.
+  constexpr int kRowLanes = kSideLanes, kColumnStrip = 512;
+  // Rows, sixteen at a time: each group is turned on its side into a
+  // buffer where the sixteen recursions lie side by side, so that they run
+  // as vectors, and turned back.
   const int rowGroups = (height + kRowLanes - 1) / kRowLanes;
+  const bool avx2 = UseAvx2();
   ParallelRows(
       0, rowGroups,
       [&](int begin, int end) {
+        std::vector<float> side(static_cast<std::size_t>(width) * kRowLanes);
         for (int b = begin; b < end; ++b) {
           const int y0 = b * kRowLanes, lines = std::min(kRowLanes, height - y0);
           const std::ptrdiff_t at = static_cast<std::ptrdiff_t>(y0) * width;
-          Lines<kRowLanes>(g, src + at, plane + at, lines, width, width, 1, 0.0);
+          if (avx2)
+            SideAvx2(const_cast<float*>(src + at), width, lines, side.data(), true);  // only read
+          else
+            ToSidePlain(src + at, width, lines, 0, side.data());
+          Lines<kRowLanes>(g, side.data(), side.data(), lines, 1, width, kRowLanes, 0.0);
+          if (avx2)
+            SideAvx2(plane + at, width, lines, side.data(), false);
+          else
+            FromSidePlain(side.data(), width, lines, 0, plane + at);
         }
       },
       {}, 1);
@@ -183,6 +292,8 @@ void GaussianBlurReference(float* plane, int width, int height, double sigma, do
   }
   for (int x = 0; x < width; ++x) g.Line(plane + x, plane + x, height, width, offset);
 }
+
+void SetEnhanceSimd(bool enabled) { gSimd.store(enabled); }
 
 }  // namespace enhance
 
@@ -328,24 +439,36 @@ void ImageProc::HistAutoEqualize() {
               const uint8_t* next = y + 1 < end ? bmp.ScanLine(std::min(y + 1, height - 1)) : below(c);
               for (std::size_t i = 0; i < rowBytes; ++i)
                 columns[i] = static_cast<uint16_t>(previous[i] + current[i] + next[i]);
-              const IETriple* src = reinterpret_cast<const IETriple*>(current.data());
-              IETriple* dst = reinterpret_cast<IETriple*>(row);
-              for (int x = w.x1; x < w.x2; ++x) {
-                const IETriple p = src[x];
-                const int l = GreyLevel(p.r, p.g, p.b);
-                if (left[l] == right[l]) {
-                  dst[x] = IETriple{left[p.b], left[p.g], left[p.r]};
-                  continue;
-                }
-                // The 3 x 3 mean colour, edge columns repeated.
-                const uint16_t* a = &columns[3 * static_cast<std::size_t>(x > 0 ? x - 1 : 0)];
+              const uint8_t* src = current.data();
+              // The choice of EqualizedPixel without a branch, which noisy
+              // photos would mispredict: the mean is always made, the
+              // table and the result are selected.
+              auto equalize = [&](int x, int xa, int xb) {
+                const uint8_t* p = src + 3 * static_cast<std::size_t>(x);
+                const int l = GreyLevel(p[2], p[1], p[0]);
+                // The 3 x 3 mean colour.
+                const uint16_t* a = &columns[3 * static_cast<std::size_t>(xa)];
                 const uint16_t* m = &columns[3 * static_cast<std::size_t>(x)];
-                const uint16_t* b = &columns[3 * static_cast<std::size_t>(x + 1 < width ? x + 1 : x)];
-                const IETriple mean{static_cast<uint8_t>((a[0] + m[0] + b[0]) / 9),
-                                    static_cast<uint8_t>((a[1] + m[1] + b[1]) / 9),
-                                    static_cast<uint8_t>((a[2] + m[2] + b[2]) / 9)};
-                dst[x] = EqualizedPixel(p, mean, left, right);
-              }
+                const uint16_t* b = &columns[3 * static_cast<std::size_t>(xb)];
+                const uint32_t mb = (a[0] + m[0] + b[0]) / 9u, mg = (a[1] + m[1] + b[1]) / 9u;
+                const uint32_t mr = (a[2] + m[2] + b[2]) / 9u;
+                const int n = GreyLevel(static_cast<int>(mr), static_cast<int>(mg), static_cast<int>(mb));
+                const int lo = left[l], hi = right[l];
+                const bool spread = lo != hi;
+                const uint8_t* ends = spread && n > hi ? right : left;
+                const uint32_t mask = 0u - static_cast<uint32_t>(spread && n <= hi && n >= lo);
+                const uint32_t chosen = ((mb | mg << 8 | mr << 16) & mask) |
+                                        ((ends[p[0]] | ends[p[1]] << 8 | uint32_t{ends[p[2]]} << 16) & ~mask);
+                uint8_t* d = row + 3 * static_cast<std::size_t>(x);
+                d[0] = static_cast<uint8_t>(chosen);
+                d[1] = static_cast<uint8_t>(chosen >> 8);
+                d[2] = static_cast<uint8_t>(chosen >> 16);
+              };
+              // Edge columns repeat themselves.
+              const int inner1 = std::max(w.x1, 1), inner2 = std::max(inner1, std::min(w.x2, width - 1));
+              for (int x = w.x1; x < std::min(inner1, w.x2); ++x) equalize(x, 0, std::min(x + 1, width - 1));
+              for (int x = inner1; x < inner2; ++x) equalize(x, x - 1, x + 1);
+              for (int x = std::max(inner2, w.x1); x < w.x2; ++x) equalize(x, std::max(x - 1, 0), x);
               std::swap(previous, current);
             }
           }
@@ -493,8 +616,14 @@ struct Enhance3Tables {
       L[y] = static_cast<float>(y / 255.0);
       eOfY[y] = E[ClampToByte(static_cast<double>(L[y]) * 255)];
     }
+    for (int i = 0; i < 256; ++i) {
+      Ed[i] = E[i];
+      eOfYd[i] = eOfY[i];
+    }
   }
   uint8_t E[256], F[256];
+  // The same values as doubles, for the vector code.
+  double Ed[256], eOfYd[256];
   float L[256];       // the luminance plane's value for each level
   uint8_t eOfY[256];  // E[trunc(L x 255)]
 };
@@ -517,6 +646,101 @@ double HalfMean(const std::vector<double>& rowSums, int w, int h) {
   return sum * 0.5 / (static_cast<double>(w - 1) * static_cast<double>(h - 1));
 }
 
+// R = x (blur + 1) / (x + blur) over a span, in place over x; vectorizes.
+__attribute__((target_clones("avx2", "default"))) void AdaptSpan(float* x, const float* blur, int n) {
+  for (int i = 0; i < n; ++i) x[i] = Adapt(x[i], blur[i]);
+}
+
+// The final map of one row: R2 from R1 and B2, each channel through the
+// tables scaled by R2 x 255 / e, then the saturation.
+struct Enhance3Row {
+  const Enhance3Tables& t;
+  double f;
+  void Pixel(IETriple& p, float r, float b2, uint8_t level) const {
+    const double ratio = static_cast<double>(Adapt(r, b2)) * 255 / t.eOfY[level];
+    const int cr = t.F[TruncByte(t.E[p.r] * ratio)];
+    const int cg = t.F[TruncByte(t.E[p.g] * ratio)];
+    const int cb = t.F[TruncByte(t.E[p.b] * ratio)];
+    const double yy = 0.3 * cr + 0.59 * cg + 0.11 * cb;
+    p = IETriple{RoundByte(yy + f * (cb - yy)), RoundByte(yy + f * (cg - yy)), RoundByte(yy + f * (cr - yy))};
+  }
+  void Plain(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const {
+    for (int x = 0; x < n; ++x) Pixel(p[x], r[x], b2[x], lv[x]);
+  }
+  void Run(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const;
+};
+
+// The same double arithmetic four pixels wide, in runs of up to 64 pixels:
+// the tables are read by plain loads between the vector steps (gathers are
+// slower on many processors). Clamping the truncated or rounded value to
+// 0..255 equals the scalar clamps, NaN included: max(v, 0) gives 0 for NaN.
+__attribute__((target("avx2"))) inline __m256d ClampTo255(__m256d v) {
+  return _mm256_min_pd(_mm256_max_pd(v, _mm256_setzero_pd()), _mm256_set1_pd(255));
+}
+
+__attribute__((target("avx2"))) void Enhance3RowAvx2(const Enhance3Row& m, IETriple* p, const float* r,
+                                                     const float* b2, const uint8_t* lv, int n) {
+  constexpr int kRun = 64;
+  const Enhance3Tables& t = m.t;
+  const __m256d zero = _mm256_setzero_pd(), one = _mm256_set1_pd(1), c255 = _mm256_set1_pd(255);
+  const __m256d f = _mm256_set1_pd(m.f);
+  const __m256d w0 = _mm256_set1_pd(0.3), w1 = _mm256_set1_pd(0.59), w2 = _mm256_set1_pd(0.11);
+  // Lanes b, g, r, 0 of each pixel to the three bytes of each in turn.
+  const __m128i pack = _mm_setr_epi8(0, 4, 8, 1, 5, 9, 2, 6, 10, 3, 7, 11, -1, -1, -1, -1);
+  alignas(32) double ev[3][kRun], e[kRun];
+  alignas(32) int32_t level[3][kRun];
+  int x = 0;
+  while (x + 4 <= n) {
+    const int run = std::min(kRun, (n - x) / 4 * 4);
+    IETriple* px = p + x;
+    for (int i = 0; i < run; ++i) {
+      ev[0][i] = t.Ed[px[i].b];
+      ev[1][i] = t.Ed[px[i].g];
+      ev[2][i] = t.Ed[px[i].r];
+      e[i] = t.eOfYd[lv[x + i]];
+    }
+    for (int i = 0; i < run; i += 4) {
+      const __m256d rv = _mm256_cvtps_pd(_mm_loadu_ps(r + x + i)), bv = _mm256_cvtps_pd(_mm_loadu_ps(b2 + x + i));
+      const __m256d s = _mm256_add_pd(rv, bv);
+      const __m256d q = _mm256_div_pd(_mm256_mul_pd(rv, _mm256_add_pd(bv, one)), s);
+      const __m256d r2 = _mm256_and_pd(_mm256_cvtps_pd(_mm256_cvtpd_ps(q)), _mm256_cmp_pd(s, zero, _CMP_GT_OQ));
+      const __m256d ratio = _mm256_div_pd(_mm256_mul_pd(r2, c255), _mm256_load_pd(e + i));
+      for (int ch = 0; ch < 3; ++ch) {
+        const __m256d v = ClampTo255(_mm256_mul_pd(_mm256_load_pd(ev[ch] + i), ratio));
+        _mm_store_si128(reinterpret_cast<__m128i*>(level[ch] + i), _mm256_cvttpd_epi32(v));
+      }
+    }
+    for (int ch = 0; ch < 3; ++ch)
+      for (int i = 0; i < run; ++i) level[ch][i] = t.F[level[ch][i]];
+    for (int i = 0; i < run; i += 4) {
+      __m256d c[3];
+      for (int ch = 0; ch < 3; ++ch)
+        c[ch] = _mm256_cvtepi32_pd(_mm_load_si128(reinterpret_cast<const __m128i*>(level[ch] + i)));
+      const __m256d yy =
+          _mm256_add_pd(_mm256_add_pd(_mm256_mul_pd(w0, c[2]), _mm256_mul_pd(w1, c[1])), _mm256_mul_pd(w2, c[0]));
+      __m128i o[3];
+      for (int ch = 0; ch < 3; ++ch) {
+        const __m256d v = _mm256_add_pd(yy, _mm256_mul_pd(f, _mm256_sub_pd(c[ch], yy)));
+        o[ch] = _mm256_cvttpd_epi32(ClampTo255(_mm256_round_pd(v, _MM_FROUND_TO_NEAREST_INT | _MM_FROUND_NO_EXC)));
+      }
+      const __m128i bytes =
+          _mm_packus_epi16(_mm_packus_epi32(o[0], o[1]), _mm_packus_epi32(o[2], _mm_setzero_si128()));
+      alignas(16) uint8_t out[16];
+      _mm_store_si128(reinterpret_cast<__m128i*>(out), _mm_shuffle_epi8(bytes, pack));
+      std::memcpy(px + i, out, 12);
+    }
+    x += run;
+  }
+  m.Plain(p + x, r + x, b2 + x, lv + x, n - x);
+}
+
+void Enhance3Row::Run(IETriple* p, const float* r, const float* b2, const uint8_t* lv, int n) const {
+  if (UseAvx2())
+    Enhance3RowAvx2(*this, p, r, b2, lv, n);
+  else
+    Plain(p, r, b2, lv, n);
+}
+
 }  // namespace
 
 void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
@@ -535,8 +759,8 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       const int width = bmp.Width(), height = bmp.Height();
       const int pw = width + kPad, ph = height + kPad;
       const Enhance3Tables t(gamma);
-      std::unique_ptr<uint8_t[]> levels(new (std::nothrow) uint8_t[static_cast<std::size_t>(width) * height]);
-      auto levelRow = [&](int y) { return levels.get() + static_cast<std::size_t>(y) * width; };
+      ScratchBlock levels(static_cast<std::size_t>(width) * height);
+      auto levelRow = [&](int y) { return levels.Data() + static_cast<std::size_t>(y) * width; };
       Plane blur(pw, ph), r1(pw, ph);
       if (!levels || !blur || !r1) {
         EndOperation(w);
@@ -563,15 +787,13 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       });
       Progress(10);
       // B1 = Gaussian(L, 3) + o1.
-      enhance::GaussianBlur(r1.data.get(), blur.data.get(), pw, ph, 3, HalfMean(rowSums, pw, ph));
+      enhance::GaussianBlur(r1.Data(), blur.Data(), pw, ph, 3, HalfMean(rowSums, pw, ph));
       Progress(35);
-      // R1 = L (B1 + 1) / (L + B1).
+      // R1 = L (B1 + 1) / (L + B1), over L where it lies.
       ParallelRows(0, ph, [&](int begin, int end) {
         for (int y = begin; y < end; ++y) {
-          const float* b1 = blur.Row(y);
           float* r = r1.Row(y);
-          const uint8_t* lv = y < height ? levelRow(y) : nullptr;
-          for (int x = 0; x < pw; ++x) r[x] = Adapt(lv && x >= kPad ? t.L[lv[x - kPad]] : 0.0f, b1[x]);
+          AdaptSpan(r, blur.Row(y), pw);
           double s = 0;
           for (int x = 0; x < pw; ++x) s += r[x];
           rowSums[y] = s;
@@ -579,30 +801,18 @@ void ImageProc::AutoImageEnhance3(int saturationPercent, double gamma) {
       });
       Progress(45);
       // B2 = Gaussian(R1, 1.5) + o2.
-      enhance::GaussianBlur(r1.data.get(), blur.data.get(), pw, ph, 1.5, HalfMean(rowSums, pw, ph));
+      enhance::GaussianBlur(r1.Data(), blur.Data(), pw, ph, 1.5, HalfMean(rowSums, pw, ph));
       Progress(70);
       // R2 = R1 (B2 + 1) / (R1 + B2); each channel through the tables
       // scaled by R2 x 255 / e, then the saturation around
       // Y = 0.3 R + 0.59 G + 0.11 B.
-      const double f = saturationPercent / 100.0;
+      const Enhance3Row map{t, saturationPercent / 100.0};
       ParallelRows(
           0, height,
           [&](int begin, int end) {
-            for (int y = begin; y < end; ++y) {
-              const float* r = r1.Row(y) + kPad;
-              const float* b2 = blur.Row(y) + kPad;
-              const uint8_t* lv = levelRow(y);
-              IETriple* p = reinterpret_cast<IETriple*>(bmp.ScanLine(y));
-              for (int x = 0; x < width; ++x) {
-                const double ratio = static_cast<double>(Adapt(r[x], b2[x])) * 255 / t.eOfY[lv[x]];
-                const int cr = t.F[TruncByte(t.E[p[x].r] * ratio)];
-                const int cg = t.F[TruncByte(t.E[p[x].g] * ratio)];
-                const int cb = t.F[TruncByte(t.E[p[x].b] * ratio)];
-                const double yy = 0.3 * cr + 0.59 * cg + 0.11 * cb;
-                p[x] = IETriple{RoundByte(yy + f * (cb - yy)), RoundByte(yy + f * (cg - yy)),
-                                RoundByte(yy + f * (cr - yy))};
-              }
-            }
+            for (int y = begin; y < end; ++y)
+              map.Run(reinterpret_cast<IETriple*>(bmp.ScanLine(y)), r1.Row(y) + kPad, blur.Row(y) + kPad,
+                      levelRow(y), width);
           },
           [&](int y) { Progress(70 + static_cast<int>(std::trunc((y + 1) * (29.0 / height)))); });
       if (w.mask && original != F::ie24RGB) bmp.ConvertFormat(original);

@@ -33,6 +33,9 @@ void GaussianBlur(float* plane, int width, int height, double sigma, double offs
 void GaussianBlur(const float* src, float* plane, int width, int height, double sigma, double offset = 0);
 // The same, one Line call per row and per column.
 void GaussianBlurReference(float* plane, int width, int height, double sigma, double offset = 0);
+// For the tests: the vector instructions of the running processor (on by
+// default) or the plain loops.
+void SetEnhanceSimd(bool enabled);
 
 // The window of WallisFilter over a width x height picture.
 struct WallisWindow {

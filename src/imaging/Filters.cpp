@@ -357,19 +357,34 @@ inline int64_t DivFloor(int64_t s, int64_t c) {
   return q;
 }
 
+// floor(n / d) for 0 <= n < 2^31 by one multiply and shift: with
+// 2^(l-1) < d <= 2^l, s = 31 + l and m = ceil(2^s / d) <= 2^32, the error
+// n (m d - 2^s) / (d 2^s) stays below 1/d, so the floor never moves.
+struct ExactDivisor {
+  explicit ExactDivisor(uint32_t d) {
+    int l = 0;
+    while ((uint64_t{1} << l) < d) ++l;
+    shift = 31 + l;
+    m = ((uint64_t{1} << shift) + d - 1) / d;
+  }
+  uint32_t operator()(uint32_t n) const { return static_cast<uint32_t>((n * m) >> shift); }
+  uint64_t m;
+  int shift;
+};
+
 // The half window: a neighbourhood below 2 (or a negative one) means no
 // neighbours; beyond the picture's size nothing more is seen.
 int SharpenHalfWindow(int neighbourhood, int w, int h) {
   return std::clamp(neighbourhood / 2, 0, std::max(w, h));
 }
 
-void SharpenRect(IEBitmap& bmp, int x1, int y1, int x2, int y2, int intensity, int neighbourhood,
+// The window sums: 32-bit wherever a window's sum (at most 255 (2h + 1)^2)
+// stays below 2^31, 64-bit beyond. The running sums along a row may wrap
+// around in 32 bits; their differences, the window sums, are still exact.
+template <class Sum>
+void SharpenRows(IEBitmap& bmp, int x1, int y1, int x2, int y2, int h, const uint8_t* table,
                  const std::function<void(int)>& progress) {
   const int W = bmp.Width(), H = bmp.Height();
-  x1 = std::max(x1, 0), y1 = std::max(y1, 0), x2 = std::min(x2, W), y2 = std::min(y2, H);
-  if (x1 >= x2 || y1 >= y2) return;
-  const double a = intensity / 10.0;
-  const int h = SharpenHalfWindow(neighbourhood, W, H);
   // The rows any window reaches, copied: the result is written in place.
   const int r0 = std::max(y1 - h, 0), r1 = std::min(y2 + h, H);
   const std::size_t rowBytes = static_cast<std::size_t>(W) * 3;
@@ -382,12 +397,19 @@ void SharpenRect(IEBitmap& bmp, int x1, int y1, int x2, int y2, int intensity, i
   // Columns any window reaches.
   const int c0 = std::max(x1 - h, 0), c1 = std::min(x2 + h, W);
   const std::size_t cols = static_cast<std::size_t>(c1 - c0);
+  // Inside the picture every window holds (2h) x (2h) neighbours; there the
+  // count is the same for every pixel and the floor of the mean is a
+  // multiply (the 32-bit sums are below 2^31).
+  const int ix1 = std::max(x1, h), ix2 = std::max(ix1, std::min(x2, W - h));
+  const int64_t inner = int64_t{2} * h * (2 * h);
+  const bool fast = sizeof(Sum) == 4 && inner > 0;
+  const ExactDivisor divide(fast ? static_cast<uint32_t>(inner) : 1u);
   ParallelRows(
       y1, y2,
       [&](int begin, int end) {
         // col: sums of each column over the window's rows; pre: running sums
         // along the row of col minus the own row.
-        std::vector<int64_t> col(cols * 3, 0), pre((cols + 1) * 3, 0);
+        std::vector<Sum> col(cols * 3, 0), pre((cols + 1) * 3, 0);
         for (int yy = std::max(begin - h, 0); yy <= std::min(begin + h, H - 1); ++yy) {
           const uint8_t* p = row(yy) + static_cast<std::size_t>(c0) * 3;
           for (std::size_t i = 0; i < cols * 3; ++i) col[i] += p[i];
@@ -408,24 +430,61 @@ void SharpenRect(IEBitmap& bmp, int x1, int y1, int x2, int y2, int intensity, i
           for (std::size_t i = 0; i < cols * 3; ++i) pre[i + 3] = pre[i] + (col[i] - own[i]);
           const uint8_t* in = row(y);
           uint8_t* out = bmp.ScanLine(y);
-          for (int x = x1; x < x2; ++x) {
+          // The sum of the window of sample i (3 x + channel), own row and
+          // column left out.
+          auto windowSum = [&](int x, int lo, int hi, int ch) {
+            const std::size_t i = static_cast<std::size_t>(x - c0) * 3 + ch;
+            return static_cast<Sum>(pre[static_cast<std::size_t>(hi + 1 - c0) * 3 + ch] -
+                                    pre[static_cast<std::size_t>(lo - c0) * 3 + ch] - (col[i] - own[i]));
+          };
+          auto edge = [&](int x) {
             const int lo = std::max(x - h, 0), hi = std::min(x + h, W - 1);
             const int64_t count = static_cast<int64_t>(hi - lo) * (nr - 1);
             for (int ch = 0; ch < 3; ++ch) {
               const int c = in[3 * x + ch];
-              int64_t mean = 0;
-              if (count > 0) {
-                const std::size_t i = static_cast<std::size_t>(x - c0) * 3 + ch;
-                const int64_t sum = pre[static_cast<std::size_t>(hi + 1 - c0) * 3 + ch] -
-                                    pre[static_cast<std::size_t>(lo - c0) * 3 + ch] - (col[i] - own[i]);
-                mean = DivFloor(sum, count);
-              }
-              out[3 * x + ch] = ClampByte(std::trunc(static_cast<double>(c - mean) * a + c));
+              const int64_t mean = count > 0 ? DivFloor(static_cast<int64_t>(windowSum(x, lo, hi, ch)), count) : 0;
+              out[3 * x + ch] = table[mean * 256 + c];
             }
+          };
+          if (fast && nr == 2 * h + 1) {
+            for (int x = x1; x < ix1; ++x) edge(x);
+            const Sum* a = pre.data() + static_cast<std::ptrdiff_t>(ix1 + h + 1 - c0) * 3;
+            const Sum* b = pre.data() + static_cast<std::ptrdiff_t>(ix1 - h - c0) * 3;
+            const std::size_t at = static_cast<std::size_t>(ix1 - c0) * 3;
+            const Sum* cs = col.data() + at;
+            const uint8_t* os = own + at;
+            const uint8_t* is = in + 3 * static_cast<std::size_t>(ix1);
+            uint8_t* o = out + 3 * static_cast<std::size_t>(ix1);
+            const std::size_t n = static_cast<std::size_t>(ix2 - ix1) * 3;
+            for (std::size_t i = 0; i < n; ++i) {
+              const uint32_t sum = static_cast<uint32_t>(a[i] - b[i] - (cs[i] - os[i]));
+              o[i] = table[divide(sum) * 256 + is[i]];
+            }
+            for (int x = ix2; x < x2; ++x) edge(x);
+          } else {
+            for (int x = x1; x < x2; ++x) edge(x);
           }
         }
       },
       progress);
+}
+
+void SharpenRect(IEBitmap& bmp, int x1, int y1, int x2, int y2, int intensity, int neighbourhood,
+                 const std::function<void(int)>& progress) {
+  const int W = bmp.Width(), H = bmp.Height();
+  x1 = std::max(x1, 0), y1 = std::max(y1, 0), x2 = std::min(x2, W), y2 = std::min(y2, H);
+  if (x1 >= x2 || y1 >= y2) return;
+  const double a = intensity / 10.0;
+  const int h = SharpenHalfWindow(neighbourhood, W, H);
+  // The new value depends on the floor of the mean and the old value alone.
+  std::vector<uint8_t> table(256 * 256);
+  for (int mean = 0; mean < 256; ++mean)
+    for (int c = 0; c < 256; ++c) table[mean * 256 + c] = ClampByte(std::trunc(static_cast<double>(c - mean) * a + c));
+  const int64_t side = 2 * int64_t{h} + 1;
+  if (255 * side * side < (int64_t{1} << 31))
+    SharpenRows<uint32_t>(bmp, x1, y1, x2, y2, h, table.data(), progress);
+  else
+    SharpenRows<int64_t>(bmp, x1, y1, x2, y2, h, table.data(), progress);
 }
 
 // ---------------------------------------------------------------------------

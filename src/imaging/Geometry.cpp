@@ -2,7 +2,6 @@
 // other families they do not run inside the selection frame: they work on
 // the whole bitmap (CropSel reads the selection itself), accept every pixel
 // format and replace the bitmap, size included, in one step.
-#include <sys/mman.h>
 
 #include <algorithm>
 #include <charconv>
@@ -17,6 +16,7 @@
 #include "imaging/GeometryDetail.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
+#include "imaging/Scratch.h"
 
 namespace velmora {
 
@@ -36,41 +36,18 @@ namespace {
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
-// A work buffer of rows that reports a failed allocation instead of
-// throwing. Large ones ask for huge pages: the rotation's first pass
-// scatters every row over a thousand rows of its buffer, and with small
-// pages nearly every run costs a page-table walk (a third of the time).
-struct Unmap {
-  std::size_t size = 0;  // 0: from new[]
-  void operator()(uint8_t* p) const {
-    if (size)
-      munmap(p, size);
-    else
-      delete[] p;
-  }
-};
-
+// A work buffer of rows (large ones on huge pages: the rotation's first
+// pass scatters every row over a thousand rows of its buffer).
 struct Buffer {
-  std::unique_ptr<uint8_t[], Unmap> data;
+  ScratchBlock data;
   std::size_t stride = 0;
   bool Allocate(std::size_t rowBytes, int rows) {
     stride = rowBytes;
-    const std::size_t size = std::max<std::size_t>(1, rowBytes * static_cast<std::size_t>(rows));
-    constexpr std::size_t kHuge = std::size_t{1} << 21;
-    if (size >= 4 * kHuge) {
-      const std::size_t mapped = (size + kHuge - 1) / kHuge * kHuge;
-      void* p = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-      if (p == MAP_FAILED) return false;
-      madvise(p, mapped, MADV_HUGEPAGE);
-      data = std::unique_ptr<uint8_t[], Unmap>(static_cast<uint8_t*>(p), Unmap{mapped});
-    } else {
-      data = std::unique_ptr<uint8_t[], Unmap>(new (std::nothrow) uint8_t[size], Unmap{});
-    }
-    return data != nullptr;
+    return data.Allocate(rowBytes * static_cast<std::size_t>(rows));
   }
-  void Free() { data.reset(); }
-  uint8_t* Row(int y) { return data.get() + stride * static_cast<std::size_t>(y); }
-  const uint8_t* Row(int y) const { return data.get() + stride * static_cast<std::size_t>(y); }
+  void Free() { data.Free(); }
+  uint8_t* Row(int y) { return data.Data() + stride * static_cast<std::size_t>(y); }
+  const uint8_t* Row(int y) const { return data.Data() + stride * static_cast<std::size_t>(y); }
 };
 
 bool AllocateLike(IEBitmap& dst, int w, int h, const IEBitmap& like) {

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "imaging/ColourCache.h"
 #include "imaging/FormatConvert.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
@@ -355,25 +356,45 @@ NeuQuant::NeuQuant(int netsize, int samplefac)
   }
 }
 
-int NeuQuant::Contest(int b, int g, int r) {
-  int bestd = std::numeric_limits<int>::max(), bestbiasd = bestd;
-  int bestpos = -1, bestbiaspos = -1;
-  for (int i = 0; i < netsize_; ++i) {
-    const auto& n = network_[i];
-    const int dist = std::abs(n[0] - b) + std::abs(n[1] - g) + std::abs(n[2] - r);
-    if (dist < bestd) {
-      bestd = dist;
-      bestpos = i;
-    }
-    const int biasdist = dist - (bias_[i] >> (kIntBiasShift - kNetBiasShift));
-    if (biasdist < bestbiasd) {
-      bestbiasd = biasdist;
-      bestbiaspos = i;
-    }
-    const int betafreq = freq_[i] >> kBetaShift;
-    freq_[i] -= betafreq;
-    bias_[i] += betafreq << kGammaShift;
+namespace {
+
+// Every neuron's distance to (b, g, r), plain and less its bias, with the
+// frequencies and biases moved on: no neuron depends on another, so this
+// runs in vectors; the first smallest of each is then found apart.
+__attribute__((target_clones("avx2", "default"))) void ContestDistances(const std::array<int, 4>* net, int* bias,
+                                                                        int* freq, int n, int b, int g, int r,
+                                                                        int* dist, int* biasdist) {
+  for (int i = 0; i < n; ++i) {
+    const int d = std::abs(net[i][0] - b) + std::abs(net[i][1] - g) + std::abs(net[i][2] - r);
+    dist[i] = d;
+    biasdist[i] = d - (bias[i] >> (kIntBiasShift - kNetBiasShift));
+    const int betafreq = freq[i] >> kBetaShift;
+    freq[i] -= betafreq;
+    bias[i] += betafreq << kGammaShift;
   }
+}
+
+// The index of the first smallest value: the smallest value in vectors,
+// then its first place.
+__attribute__((target_clones("avx2", "default"))) int SmallestValue(const int* v, int n) {
+  int m = v[0];
+  for (int i = 1; i < n; ++i) m = std::min(m, v[i]);
+  return m;
+}
+
+int FirstSmallest(const int* v, int n) {
+  const int m = SmallestValue(v, n);
+  int i = 0;
+  while (v[i] != m) ++i;
+  return i;
+}
+
+}  // namespace
+
+int NeuQuant::Contest(int b, int g, int r) {
+  int dist[4096], biasdist[4096];  // netsize_ is at most 4096
+  ContestDistances(network_.data(), bias_.data(), freq_.data(), netsize_, b, g, r, dist, biasdist);
+  const int bestpos = FirstSmallest(dist, netsize_), bestbiaspos = FirstSmallest(biasdist, netsize_);
   freq_[bestpos] += kBeta;
   bias_[bestpos] -= kBetaGamma;
   return bestbiaspos;
@@ -626,7 +647,18 @@ void ReducePalette(IEBitmap& bmp, int n, const RowProgressFn& progress) {
   NeuQuant net(n, samplefac);
   net.Learn(bmp);
   const IETriple* palette = net.Palette().data();
-  MapPixels(bmp, progress, [&](IETriple t) { return palette[net.Map(t.b, t.g, t.r)]; });
+  const int width = bmp.Width();
+  ParallelRows(
+      0, bmp.Height(),
+      [&](int begin, int end) {
+        ColourCache cache(static_cast<uint64_t>(end - begin) * static_cast<uint64_t>(width));
+        for (int y = begin; y < end; ++y) {
+          IETriple* p = reinterpret_cast<IETriple*>(bmp.ScanLine(y));
+          for (int x = 0; x < width; ++x)
+            p[x] = cache.Get(p[x], [&](IETriple t) { return palette[net.Map(t.b, t.g, t.r)]; });
+        }
+      },
+      progress);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "imaging/Color.h"
+#include "imaging/ColourCache.h"
 #include "imaging/FormatConvert.h"
 #include "imaging/ImageProc.h"
 #include "imaging/Parallel.h"
@@ -174,33 +175,15 @@ void ImageProc::HSLvar(int hue, int saturation, int lightness) {
     ParallelRows(
         w.y1, w.y2,
         [&](int begin, int end) {
-          // A photo repeats its colours, near each other above all: the
-          // result for each colour is remembered in a direct-mapped table
-          // (up to 2^16 slots, 512 KB, fewer for small blocks), one per
-          // block of rows so that threads share nothing. The conversion
-          // of a colour is the same wherever it is made.
-          struct Slot {
-            uint32_t key;  // kUsed | colour, 0 when empty
-            IETriple out;
-          };
-          constexpr uint32_t kUsed = 1u << 24;
-          const auto pixels = static_cast<uint64_t>(end - begin) * static_cast<uint64_t>(w.x2 - w.x1);
-          const int bits = std::clamp(static_cast<int>(std::bit_width(pixels)), 8, 16);
-          std::unique_ptr<Slot[]> cache(new Slot[std::size_t{1} << bits]());
+          ColourCache cache(static_cast<uint64_t>(end - begin) * static_cast<uint64_t>(w.x2 - w.x1));
           for (int y = begin; y < end; ++y) {
             IETriple* p = reinterpret_cast<IETriple*>(bmp.ScanLine(y));
-            for (int x = w.x1; x < w.x2; ++x) {
-              const IETriple in = p[x];
-              const uint32_t key = kUsed | uint32_t{in.r} << 16 | uint32_t{in.g} << 8 | in.b;
-              Slot& slot = cache[(key * 0x9E3779B1u) >> (32 - bits)];
-              if (slot.key != key) {
+            for (int x = w.x1; x < w.x2; ++x)
+              p[x] = cache.Get(p[x], [&](IETriple in) {
                 double h, s, l;
                 RGBToHSL(in, h, s, l);
-                slot.out = HSLToRGB(h + dh, s + ds, l + dl);
-                slot.key = key;
-              }
-              p[x] = slot.out;
-            }
+                return HSLToRGB(h + dh, s + ds, l + dl);
+              });
           }
         },
         [&](int y) { RowProgress(w, y); });

@@ -339,17 +339,23 @@ TEST(RecursiveGaussian, CloseToADirectConvolution) {
 }
 
 TEST(RecursiveGaussian, FastPlaneEqualsLineByLine) {
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{70, 9}, std::pair{131, 67}})
-    for (double sigma : {1.5, 3.0, 5.0}) {
-      auto fast = RandomPlane(w, h, w + h), plain = fast;
-      const auto source = fast;
-      std::vector<float> aside(fast.size());
-      enhance::GaussianBlur(fast.data(), w, h, sigma, 0.125);
-      enhance::GaussianBlur(source.data(), aside.data(), w, h, sigma, 0.125);
-      enhance::GaussianBlurReference(plain.data(), w, h, sigma, 0.125);
-      ASSERT_EQ(fast, plain) << w << "x" << h << " sigma " << sigma;
-      ASSERT_EQ(aside, plain) << w << "x" << h << " sigma " << sigma;
-    }
+  // 131 x 67: groups of sixteen rows and a partial one, blocks of eight
+  // columns and a remainder; 600 wide: more than one strip of columns.
+  for (bool simd : {true, false}) {
+    enhance::SetEnhanceSimd(simd);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{3, 2}, std::pair{70, 9}, std::pair{131, 67}, std::pair{600, 17}})
+      for (double sigma : {1.5, 3.0, 5.0}) {
+        auto fast = RandomPlane(w, h, w + h), plain = fast;
+        const auto source = fast;
+        std::vector<float> aside(fast.size());
+        enhance::GaussianBlur(fast.data(), w, h, sigma, 0.125);
+        enhance::GaussianBlur(source.data(), aside.data(), w, h, sigma, 0.125);
+        enhance::GaussianBlurReference(plain.data(), w, h, sigma, 0.125);
+        ASSERT_EQ(fast, plain) << w << "x" << h << " sigma " << sigma << (simd ? " simd" : "");
+        ASSERT_EQ(aside, plain) << w << "x" << h << " sigma " << sigma << (simd ? " simd" : "");
+      }
+  }
+  enhance::SetEnhanceSimd(true);
 }
 
 // --- AutoImageEnhance3 ----------------------------------------------------------
@@ -366,13 +372,22 @@ TEST(AutoImageEnhance3, EqualsThePlainForm) {
     int saturation;
     double gamma;
   };
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{45, 29}})
-    for (Params p : {Params{80, 0.35}, Params{100, 1.0}, Params{0, 2.2}}) {
-      IEBitmap fast = Photo(w, h), plain = fast;
-      Apply(fast, [&](ImageProc& proc) { proc.AutoImageEnhance3(p.saturation, p.gamma); });
-      enhance::AutoImageEnhance3Reference(plain, p.saturation, p.gamma);
-      EXPECT_TRUE(test::SamePixels(fast, plain)) << w << "x" << h << " " << p.saturation << "," << p.gamma;
-    }
+  // Noise as well as a photo: it drives ratios and saturations into both
+  // clamps. The vector form and the plain loops alike; a width of 45 leaves
+  // one pixel after the groups of four.
+  for (bool simd : {true, false}) {
+    enhance::SetEnhanceSimd(simd);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 3}, std::pair{45, 29}})
+      for (Params p : {Params{80, 0.35}, Params{100, 1.0}, Params{0, 2.2}, Params{900, 0.5}, Params{-300, 3}})
+        for (const IEBitmap& source : {Photo(w, h), test::Random(w, h, F::ie24RGB, w + h)}) {
+          IEBitmap fast = source, plain = source;
+          Apply(fast, [&](ImageProc& proc) { proc.AutoImageEnhance3(p.saturation, p.gamma); });
+          enhance::AutoImageEnhance3Reference(plain, p.saturation, p.gamma);
+          EXPECT_TRUE(test::SamePixels(fast, plain))
+              << w << "x" << h << " " << p.saturation << "," << p.gamma << (simd ? " simd" : " plain");
+        }
+  }
+  enhance::SetEnhanceSimd(true);
 }
 
 TEST(AutoImageEnhance3, BrightensDarkAreasAndDropsAlpha) {

@@ -7,6 +7,7 @@
 #include "ClassicCraft.h"
 #include "FileTestUtil.h"
 #include "document/files/Exif.h"
+#include "document/files/ImageCodecs.h"
 #include "document/files/ImageFile.h"
 
 namespace velmora::test {
@@ -211,6 +212,32 @@ TEST_F(Thumbnails, EmbeddedInJpegOnlyWhenAsked) {
   const auto noisy = App1Payloads(ReadBytes(Path("noise.jpg")));
   ASSERT_EQ(noisy.size(), 1u);
   EXPECT_LE(noisy[0].size(), exif::kMaxPayload);
+}
+
+TEST_F(Thumbnails, MadeAlongsideTheEncodeGivesTheSameBytes) {
+  // The thumbnail's segment is put in after the picture is encoded; the
+  // file must be the one writing it first gives, for every kind of JPEG
+  // picture and when the thumbnail needs a lower quality to fit.
+  SaveParams params;
+  params.embedThumbnail = true;
+  params.jpegQuality = 90;
+  const IEBitmap pictures[] = {Gradient(640, 400), Noise(1600, 1600, IEPixelFormat::ie24RGB),
+                               Noise(300, 200, IEPixelFormat::ie8g), Noise(170, 90, IEPixelFormat::ie1g)};
+  for (const IEBitmap& picture : pictures) {
+    Bytes bytes[2], memory[2];
+    for (bool alongside : {true, false}) {
+      codecs::SetJpegThumbnailAlongside(alongside);
+      ASSERT_TRUE(WriteImage(Path("a.jpg"), picture, params));
+      bytes[alongside] = ReadBytes(Path("a.jpg"));
+      std::string why;
+      ASSERT_TRUE(codecs::EncodeJpegToMemory(picture, params, memory[alongside], why)) << why;
+    }
+    codecs::SetJpegThumbnailAlongside(true);
+    EXPECT_EQ(bytes[0], bytes[1]) << picture.Width();
+    EXPECT_EQ(memory[0], memory[1]) << picture.Width();
+    EXPECT_EQ(memory[0], bytes[0]) << picture.Width();
+    EXPECT_EQ(App1Payloads(bytes[1]).size(), 1u);
+  }
 }
 
 TEST_F(Thumbnails, EmbeddedInTiffAsASecondImage) {

@@ -225,7 +225,9 @@ TEST(Sharpen, DoublesTheDifferenceToTheNeighbourMean) {
 }
 
 TEST(Sharpen, FastFormEqualsThePlainOne) {
-  for (int neighbourhood : {-7, 0, 1, 2, 3, 4, 5, 9, 40})
+  // Half windows 3 and 6 give window counts (36, 144) that are no power of
+  // two inside the picture.
+  for (int neighbourhood : {-7, 0, 1, 2, 3, 4, 5, 6, 9, 13, 40})
     for (int intensity : {-25, 0, 10, 37, 100}) {
       const IEBitmap pic = test::Random(19, 14, F::ie24RGB, static_cast<uint32_t>(neighbourhood + 50));
       IEBitmap plain(pic);
@@ -233,6 +235,11 @@ TEST(Sharpen, FastFormEqualsThePlainOne) {
       EXPECT_TRUE(SamePixels(Applied(pic, [&](ImageProc& p) { p.Sharpen(intensity, neighbourhood); }), plain))
           << intensity << ", " << neighbourhood;
     }
+  // A window too large for 32-bit sums (half window 1461).
+  const IEBitmap tall = test::Random(3, 1470, F::ie24RGB, 5);
+  IEBitmap plain(tall);
+  detail::SharpenReference(plain, 0, 0, 3, 1470, 37, 2922);
+  EXPECT_TRUE(SamePixels(Applied(tall, [](ImageProc& p) { p.Sharpen(37, 2922); }), plain));
 }
 
 // ---------------------------------------------------------------------------

@@ -387,6 +387,41 @@ TEST(NeuQuant, LearnsTheColoursOfThePicture) {
   }
 }
 
+// The network's lookup is remembered per colour; every pixel must still
+// get the entry its own lookup gives, whether its colour repeats, shares a
+// remembered slot with others or appears once.
+TEST(NeuQuant, EveryPixelTakesItsOwnLookup) {
+  IEBitmap pic = test::Random(300, 200, F::ie24RGB, 31);
+  for (int y = 0; y < 200; y += 2)  // every other row: a few repeating colours
+    for (int x = 0; x < 300; ++x) pic.Pixel24(x, y) = RGB((x / 7) * 3, y, 255 - (x / 13));
+  pic.Pixel24(5, 1) = RGB(0, 0, 0);
+  for (int n : {128, 256}) {
+    reduction::NeuQuant net(n, 1);  // a small picture teaches from every pixel
+    net.Learn(pic);
+    IEBitmap out = pic;
+    Apply(out, [&](ImageProc& p) { p.ConvertTo(n, false); });
+    for (int y = 0; y < 200; ++y)
+      for (int x = 0; x < 300; ++x) {
+        const IETriple c = pic.Pixel24(x, y);
+        ASSERT_EQ(out.Pixel24(x, y), net.Palette()[net.Map(c.b, c.g, c.r)]) << n << " at " << x << "," << y;
+      }
+  }
+}
+
+// The learning is pinned by a checksum of the palettes it reaches on
+// noise, taken from the plain scalar contest: the vector contest must pick
+// the same winners, first index on ties, and move the same biases.
+TEST(NeuQuant, LearningIsPinned) {
+  uint64_t hash = 1469598103934665603u;  // FNV-1a over every palette entry
+  for (int n : {128, 256, 1000}) {
+    reduction::NeuQuant net(n, 2);
+    net.Learn(test::Random(97, 61, F::ie24RGB, static_cast<uint32_t>(n)));
+    for (const IETriple& c : net.Palette())
+      for (uint8_t v : {c.b, c.g, c.r}) hash = (hash ^ v) * 1099511628211u;
+  }
+  EXPECT_EQ(hash, 5400054639049398626u);
+}
+
 TEST(ConvertTo, BadColourCountsAndTinyPictures) {
   for (int n : {-5, 0, 1, 2}) {
     IEBitmap pic = Photo(9, 5);

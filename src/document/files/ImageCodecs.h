@@ -27,6 +27,9 @@ bool EncodeJpeg(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, c
                 std::string& reason);
 bool EncodeJpegToMemory(const IEBitmap& bmp, const SaveParams& params, std::vector<uint8_t>& out,
                         std::string& reason);
+// For the tests: the embedded thumbnail made on a thread of its own while
+// the picture is encoded (the default), or before it.
+void SetJpegThumbnailAlongside(bool enabled);
 
 // ie24RGB (alpha written when some value is below 255), ie8g (likewise),
 // ie1g or ie8p.

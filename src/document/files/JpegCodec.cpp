@@ -7,6 +7,8 @@
 // caller, and leave all clean-up (jpeg_destroy_*, freeing buffers) to that
 // caller.
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +16,8 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <system_error>
+#include <thread>
 
 // jpeglib.h needs FILE and size_t declared first.
 #include <jerror.h>
@@ -300,6 +304,7 @@ struct EncodeState {
   int smoothing;
   bool optimize;
   const std::vector<uint8_t>* exif;  // APP1 payload to store, or nullptr
+  std::size_t headerBytes;  // into `memory`: the bytes jpeg_start_compress wrote
 };
 
 // See the note at the top of the file: no destructors in this frame.
@@ -329,6 +334,9 @@ bool EncodeJpegCore(EncodeState* s) {
   cinfo->smoothing_factor = s->smoothing;
   cinfo->optimize_coding = s->optimize ? TRUE : FALSE;
   jpeg_start_compress(cinfo, TRUE);
+  // The file header (SOI and JFIF) is written now; the frame follows with
+  // the first rows.
+  if (!s->out) s->headerBytes = s->memory.capacity - s->memory.pub.free_in_buffer;
   if (s->exif)
     jpeg_write_marker(cinfo, JPEG_APP0 + 1, s->exif->data(), static_cast<unsigned>(s->exif->size()));
 
@@ -386,6 +394,47 @@ bool ExifThumbnailPayload(const IEBitmap& bmp, std::vector<uint8_t>& payload) {
   return true;
 }
 
+std::atomic<bool> gThumbnailAlongside{true};
+
+// The thumbnail's payload, or false when memory failed (also by throwing).
+bool ThumbnailPayload(const IEBitmap& bmp, std::vector<uint8_t>& payload) {
+  try {
+    return ExifThumbnailPayload(bmp, payload);
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+// Makes the thumbnail's payload on a thread of its own while the caller
+// encodes the picture; the serial form when no thread can be had.
+class ThumbnailMaker {
+ public:
+  ThumbnailMaker(const IEBitmap& bmp, bool alongside) : bmp_(bmp) {
+    if (alongside) {
+      try {
+        thread_ = std::thread([this] { ok_ = ThumbnailPayload(bmp_, payload_); });
+        return;
+      } catch (const std::system_error&) {
+      }
+    }
+    ok_ = ThumbnailPayload(bmp_, payload_);
+  }
+  ~ThumbnailMaker() { Wait(); }
+  bool Alongside() const { return thread_.joinable(); }
+  // Waits for the payload; false when memory failed.
+  bool Wait() {
+    if (thread_.joinable()) thread_.join();
+    return ok_;
+  }
+  std::vector<uint8_t>& Payload() { return payload_; }
+
+ private:
+  const IEBitmap& bmp_;
+  std::thread thread_;
+  bool ok_ = false;
+  std::vector<uint8_t> payload_;
+};
+
 bool Encode(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, std::vector<uint8_t>* memory,
             std::string& reason) {
   if (!CheckEncodable(bmp, reason)) return false;
@@ -396,13 +445,21 @@ bool Encode(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, std::
   s->quality = std::clamp(params.jpegQuality, 1, 100);
   s->smoothing = std::clamp(params.jpegSmooth, 0, 100);
   s->optimize = params.jpegOptimal;
-  std::vector<uint8_t> exifPayload;
+  // The thumbnail is made while the picture is encoded into memory; its
+  // segment then goes where jpeg_write_marker would have put it, right
+  // after the file header, so the bytes are the same.
+  std::unique_ptr<ThumbnailMaker> thumbnail;
   if (params.embedThumbnail) {
-    if (!ExifThumbnailPayload(bmp, exifPayload)) {
-      reason = "not enough memory for the thumbnail";
-      return false;
+    thumbnail = std::make_unique<ThumbnailMaker>(bmp, gThumbnailAlongside.load());
+    if (thumbnail->Alongside()) {
+      s->out = nullptr;
+    } else {
+      if (!thumbnail->Wait()) {
+        reason = "not enough memory for the thumbnail";
+        return false;
+      }
+      if (!thumbnail->Payload().empty()) s->exif = &thumbnail->Payload();
     }
-    if (!exifPayload.empty()) s->exif = &exifPayload;
   }
   // Clean-up also runs when the bitmap code throws (out of memory).
   struct Cleanup {
@@ -413,6 +470,38 @@ bool Encode(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, std::
     }
   } cleanup{s.get()};
   const bool ok = EncodeJpegCore(s.get());
+  if (thumbnail && thumbnail->Alongside()) {
+    if (!thumbnail->Wait()) {
+      reason = "not enough memory for the thumbnail";
+      return false;
+    }
+    if (!ok) {
+      reason = s->err.message;
+      return false;
+    }
+    const std::vector<uint8_t>& payload = thumbnail->Payload();
+    std::vector<uint8_t> segment;
+    if (!payload.empty()) {
+      const std::size_t length = payload.size() + 2;
+      segment = {0xFF, JPEG_APP0 + 1, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length & 0xFF)};
+      segment.insert(segment.end(), payload.begin(), payload.end());
+    }
+    const uint8_t* data = s->memory.buffer;
+    const std::size_t head = s->headerBytes, size = s->memory.size;
+    if (out) {
+      if (std::fwrite(data, 1, head, out) != head ||
+          std::fwrite(segment.data(), 1, segment.size(), out) != segment.size() ||
+          std::fwrite(data + head, 1, size - head, out) != size - head) {
+        reason = std::string("the file could not be written: ") + std::strerror(errno);
+        return false;
+      }
+    } else {
+      memory->assign(data, data + head);
+      memory->insert(memory->end(), segment.begin(), segment.end());
+      memory->insert(memory->end(), data + head, data + size);
+    }
+    return true;
+  }
   if (!ok) {
     reason = s->err.message;
     return false;
@@ -519,5 +608,7 @@ bool EncodeJpegToMemory(const IEBitmap& bmp, const SaveParams& params, std::vect
   out = std::move(result);
   return true;
 }
+
+void SetJpegThumbnailAlongside(bool enabled) { gThumbnailAlongside.store(enabled); }
 
 }  // namespace velmora::codecs
