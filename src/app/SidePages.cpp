@@ -2,6 +2,7 @@
 
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
+#include "decor/CaptionsPage.h"
 #include "decor/FrameGeneratorPage.h"
 #include "tools/EditPage.h"
 #include "document/Document.h"
@@ -32,7 +33,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       EmptyPage("Masks"),       // Masks
       EmptyPage("Bord"),        // Borders
       EmptyPage("Clips"),       // Clip Art
-      EmptyPage("Capt"),        // Captions
+      new CaptionsPage(c),      // Captions
   };
   return pages;
 }

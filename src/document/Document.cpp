@@ -241,6 +241,7 @@ void Document::SetMode(int mode) {
 }
 
 void Document::ModaChange() {
+  ModeHandlerStarts.Notify(mode_);
   if (OnShowPage) OnShowPage(mode_);
   // Preview layers nobody applied are thrown away; layer 0 goes back to
   // the committed state under them.

@@ -209,6 +209,9 @@ class Document {
   std::function<void()> OnFocusCanvas;
   // Undo, Redo or Return To Original put another picture into layer 0.
   Listeners<> Layer0Replaced;
+  // The mode handler starts, for the mode it is about to show (before the
+  // page is shown and the document settled).
+  Listeners<int> ModeHandlerStarts;
   // "Undo" or "Redo" changed (enabled state or caption).
   std::function<void()> OnHistoryChange;
   std::function<void(const std::string&)> OnGuidanceChange;
