@@ -6,6 +6,7 @@ const std::vector<ToolOption>& ToolOptions() {
   static const std::vector<ToolOption> options = [] {
     std::vector<ToolOption> all;
     for (auto& o : DecorOptions()) all.push_back(std::move(o));
+    for (auto& o : CaptionOptions()) all.push_back(std::move(o));
     return all;
   }();
   return options;

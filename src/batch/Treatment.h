@@ -15,6 +15,7 @@ namespace velmora::batch {
 struct Treatment {
   std::string text;  // as given, for messages
   // Runs on the photo's canvas; returns "" or the reason it could not run.
+  // Empty for an option that only changes an earlier step (--caption-font).
   std::function<std::string(LayerCanvas&)> run;
 };
 
@@ -25,10 +26,13 @@ struct ToolOption {
   const char* name;
   const char* help;
   std::function<std::optional<Treatment>(const std::string& value, std::string& error)> parse;
+  // The option takes no value (parse is given "").
+  bool flag = false;
 };
 
 // The tools' options, each list from the tool's own file.
 const std::vector<ToolOption>& ToolOptions();
 std::vector<ToolOption> DecorOptions();
+std::vector<ToolOption> CaptionOptions();
 
 }  // namespace velmora::batch

@@ -388,3 +388,63 @@ TEST_F(BatchTest, ConvertsToEachClassicFormatAndBack) {
       for (int x = 0; x < result.Width(); ++x) EXPECT_EQ(result.Pixel24(x, y), original.Pixel24(x, y));
   }
 }
+
+namespace {
+
+// Rows that differ between two pictures of the same size: [first, last].
+std::pair<int, int> ChangedRows(const IEBitmap& a, const IEBitmap& b) {
+  int first = -1, last = -1;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (!(a.Pixel24(x, y) == b.Pixel24(x, y))) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return {first, last};
+}
+
+TEST_F(BatchTest, CaptionIsWrittenInTheBoxAddNewCaptionMakesOrTheOneGiven) {
+  const std::string in = MakePhoto("in.ppm", 200, 100);
+  const IEBitmap original = Read(in);
+  RunResult r = Run({in, "--caption", "Été 2026 — Привет", "-o", Path("plain.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  // The box (20, 70, 180, 80): the line is centred in it and cut at it.
+  const auto rows = ChangedRows(original, Read(Path("plain.ppm")));
+  EXPECT_GE(rows.first, 70);
+  EXPECT_LE(rows.second, 79);
+
+  r = Run({in, "--caption", "Top", "--caption-box", "10,5,190,40", "--caption-size", "12", "--caption-shadow",
+           "--caption-shape", "Upper arc", "--caption-colour", "clWhite", "-o", Path("box.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto moved = ChangedRows(original, Read(Path("box.ppm")));
+  EXPECT_GE(moved.first, 0);
+  EXPECT_LT(moved.second, 60);
+}
+
+TEST_F(BatchTest, CaptionOptionsOutOfPlaceOrOutOfRangeAreUsageErrors) {
+  const std::string in = MakePhoto("in.ppm");
+  const std::string out = Path("out.ppm");
+  const struct {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{in, "--caption-size", "20", "--caption", "x", "-o", out}, "--caption TEXT first"},
+      {{in, "--caption-shadow", "-o", out}, "--caption-shadow"},
+      {{in, "--caption", "x", "--caption-size", "7", "-o", out}, "8..800"},
+      {{in, "--caption", "x", "--caption-shape", "Spiral", "-o", out}, "Lower arc"},
+      {{in, "--caption", "x", "--caption-align", "Middle", "-o", out}, "Justify"},
+      {{in, "--caption", "x", "--caption-box", "5,5,2,9", "-o", out}, "X1 < X2"},
+      {{in, "--caption", "x", "--caption-box", "1,2,3", "-o", out}, "X1,Y1,X2,Y2"},
+      {{in, "--caption", "x", "--caption-colour", "nocolour", "-o", out}, "colour"},
+      {{in, "--caption", "", "-o", out}, "empty"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.mentions << ": " << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.mentions;
+  }
+}
+
+}  // namespace
