@@ -58,7 +58,10 @@ int main(int argc, char** argv) {
     window.Doc().SetMode(mode);
     if (tab.size() == 2)
       if (auto* tabs = window.findChild<QTabWidget*>(tab[0])) tabs->setCurrentIndex(tab[1].toInt());
-    QTimer::singleShot(900, [&] {
+    // VELMORA_SHOT_WAIT (ms) leaves time to work the window from outside
+    // (xdotool) before it is drawn.
+    const int wait = qEnvironmentVariableIsSet("VELMORA_SHOT_WAIT") ? qEnvironmentVariableIntValue("VELMORA_SHOT_WAIT") : 900;
+    QTimer::singleShot(wait, [&] {
       // The whole screen when a window manager draws the frame, else the window.
       QPixmap shot = window.grab();
       if (!shot.save(out)) {

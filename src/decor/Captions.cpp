@@ -5,6 +5,7 @@
 #include <QStringList>
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace velmora {
 
@@ -57,7 +58,9 @@ Captions::Captions(Document& doc) : doc_(doc) {
   style.font = DefaultFontFamily(InstalledFontFamilies());
   // Every run of the mode handler (a mode chosen, the window active again
   // after a dialog) leaves OK and Cancel disabled until a caption is added.
-  modeStarts_ = doc_.ModeHandlerStarts.Add([this](int) {
+  modeStarts_ = doc_.ModeHandlerStarts.Add([this](int mode) {
+    ++modeRuns_;
+    if (std::exchange(activationDue_, false) && mode == mdCaptions) return;
     okEnabled_ = false;
     Changed();
   });
@@ -86,7 +89,11 @@ void Captions::AddNewCaption() {
   const int W = layer.Width(), H = layer.Height();
   const int handle = objects_.Add();
   SetSize(NewCaptionSize(W));  // nothing is selected: the defaults take it
+  const int runs = modeRuns_;
   const bool multi = doc_.UI().AskYesNo(kMultiLineQuestion);
+  // A window system may make the window active again only after the box
+  // has gone, when the caption is already there.
+  activationDue_ = modeRuns_ == runs;
   shapeEnabled_ = !multi;
   TextObject& o = objects_.Object(handle);
   PlaceNewCaption(o, W, H, multi ? TextKind::MultiLine : TextKind::SingleLine);
@@ -99,6 +106,7 @@ void Captions::AddNewCaption() {
 }
 
 void Captions::Ok() {
+  activationDue_ = false;
   objects_.EndTextEditing();
   if (objects_.Count() == 0) return;  // nothing to render: no undo step either
   doc_.ApplyWithoutCommit(
@@ -118,6 +126,7 @@ void Captions::Ok() {
 }
 
 void Captions::Cancel() {
+  activationDue_ = false;
   objects_.EndTextEditing();
   doc_.CancelLayered();
   Changed();

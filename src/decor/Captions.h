@@ -83,6 +83,10 @@ class Captions {
   TextObjects objects_;
   bool okEnabled_ = false;
   bool shapeEnabled_ = true;
+  int modeRuns_ = 0;
+  // The question's box closed without the window becoming active again
+  // yet: that activation, when it comes, belongs before the enabling.
+  bool activationDue_ = false;
   Subscription modeStarts_;
 };
 

@@ -114,6 +114,21 @@ TEST_F(CaptionsTest, AddNewCaptionPlacesOneSelectedLineInTheLowerPart) {
   EXPECT_FALSE(Mode().OkEnabled());
 }
 
+TEST_F(CaptionsTest, AnActivationThatComesAfterTheQuestionLeavesOkEnabled) {
+  OpenPhoto(1, 400, 300);
+  doc_->SetMode(mdCaptions);
+  // The window system makes the window active only once the box is gone.
+  Mode().AddNewCaption();
+  doc_->ModaChange();
+  EXPECT_TRUE(Mode().OkEnabled());
+  doc_->ModaChange();
+  EXPECT_FALSE(Mode().OkEnabled());
+  // Another mode chosen meanwhile disables them all the same.
+  Mode().AddNewCaption();
+  doc_->SetMode(mdEdit);
+  EXPECT_FALSE(Mode().OkEnabled());
+}
+
 TEST_F(CaptionsTest, YesMakesAWrappingTextBoxAndTakesTheShapeAway) {
   OpenPhoto(1, 400, 300);
   ui_.answers = {Answer::Yes};
