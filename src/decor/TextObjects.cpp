@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <QTextBoundaryFinder>
 #include <QTextLayout>
+#include <QTransform>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -204,11 +205,46 @@ QFont ObjectFont(const TextObject& o, double scale) {
 }
 
 QRect ObjectInkRect(const TextObject& o) {
-  QRect r = o.Box();
-  if (o.kind == TextKind::SingleLine && !o.curve.empty()) {
-    const int h = o.font.height > 0 ? o.font.height : o.Height();
-    r.adjust(-h, -h, h, h);
+  // Measured at the drawing scale, so the rectangle holds what is drawn.
+  constexpr double S = 2;
+  const QFont font = ObjectFont(o, S);
+  const QFontMetricsF fm(font);
+  const QRectF box(o.left * S, o.top * S, o.Width() * S, o.Height() * S);
+  QRectF ink;
+  if (o.kind == TextKind::MultiLine || o.text.empty()) {
+    ink = box;
+  } else if (o.curve.empty()) {
+    // The line's own bounds where it is placed, within the box it is cut to;
+    // a turned line may reach anywhere in the box.
+    if (o.font.escapement != 0) {
+      ink = box;
+    } else {
+      const QString text = ToQString(o.text);
+      const double tw = fm.horizontalAdvance(text), th = fm.height();
+      const double dy = static_cast<int>(std::trunc(box.height() - th)) / 2;
+      const double dx = o.alignment == 0 ? 0 : o.alignment == 1 ? std::trunc(box.width() - tw)
+                                                                 : static_cast<int>(std::trunc(box.width() - tw)) / 2;
+      const QRectF bounds = fm.boundingRect(text).adjusted(-th / 4, 0, th / 4, 0);  // side bearings, italics
+      ink = bounds.translated(box.left() + dx, box.top() + dy + fm.ascent()).adjusted(-2 * S, -2 * S, 2 * S, 2 * S);
+      if (o.outline) ink = box;
+      ink &= box;
+    }
+  } else {
+    const auto chars = TextCharacters(o.text);
+    const auto places = CurveLayout(o.curve, box.width(), box.height(), static_cast<int>(chars.size()), o.charAngle);
+    for (std::size_t i = 0; i < places.size(); ++i) {
+      const double adv = fm.horizontalAdvance(ToQString(chars[i]));
+      QTransform t;
+      t.translate(box.left() + places[i].anchor.x(), box.top() + places[i].anchor.y());
+      t.rotate(-places[i].angle / 10.0);
+      const double side = fm.height() / 4;  // side bearings, italics
+      ink |= t.mapRect(QRectF(-adv / 2 - side, -fm.ascent(), adv + 2 * side, fm.height()));
+    }
+    ink.adjust(-2 * S, -2 * S, 2 * S, 2 * S);
   }
+  const QRect r(QPoint(static_cast<int>(std::floor(ink.left() / S)), static_cast<int>(std::floor(ink.top() / S))),
+                QPoint(static_cast<int>(std::ceil(ink.right() / S)) - 1, static_cast<int>(std::ceil(ink.bottom() / S)) - 1));
+  if (r.isEmpty()) return QRect();
   const int reach = ShadowReach(o.shadow);
   return r.adjusted(-reach, -reach, reach, reach);
 }
@@ -246,64 +282,70 @@ void PaintTextObject(QPainter& p, const TextObject& o, double s) {
 void FlattenObjects(IEBitmap& layer, const std::vector<TextObject>& objects) {
   if (layer.IsEmpty()) return;
   if (layer.PixelFormat() != IEPixelFormat::ie24RGB && !layer.ConvertFormat(IEPixelFormat::ie24RGB)) return;
-  constexpr int S = 2;  // the drawing scale
+  constexpr int S = 2;      // the drawing scale
+  constexpr int kBand = 96;  // layer rows drawn at a time
   const QRect bounds(0, 0, layer.Width(), layer.Height());
   for (const TextObject& o : objects) {
     const QRect ink = ObjectInkRect(o) & bounds;
     if (ink.isEmpty()) continue;
-    const int w2 = ink.width() * S, h2 = ink.height() * S;
-    // The object's coverage and colour at double size, only over its ink.
-    IEBitmap work(w2, h2, IEPixelFormat::ie24RGB);
-    if (work.IsEmpty()) continue;
-    IEBitmap& cover = work.AlphaChannel();
-    work.SetAlphaAllOpaque(false);
-    {
-      QImage image(w2, h2, QImage::Format_ARGB32_Premultiplied);
-      if (image.isNull()) continue;
-      image.fill(Qt::transparent);
+    // The object's colour and coverage over its ink, at the layer's size:
+    // drawn at double size a band at a time, each pixel the mean of its
+    // four samples weighted by their coverage.
+    IEBitmap piece(ink.width(), ink.height(), IEPixelFormat::ie24RGB);
+    if (piece.IsEmpty()) continue;
+    IEBitmap& cover = piece.AlphaChannel();
+    piece.SetAlphaAllOpaque(false);
+    QImage band(ink.width() * S, std::min(kBand, ink.height()) * S, QImage::Format_ARGB32_Premultiplied);
+    if (band.isNull() || cover.IsEmpty()) continue;
+    for (int y0 = 0; y0 < ink.height(); y0 += kBand) {
+      band.fill(Qt::transparent);
       {
-        QPainter p(&image);
-        p.translate(-ink.x() * S, -ink.y() * S);
+        QPainter p(&band);
+        p.translate(-ink.x() * S, -(ink.y() + y0) * S);
         PaintTextObject(p, o, S);
       }
-      for (int y = 0; y < h2; ++y) {
-        const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
-        uint8_t* rgb = work.ScanLine(y);
-        uint8_t* a = cover.ScanLine(y);
-        for (int x = 0; x < w2; ++x) {
-          const QRgb c = qUnpremultiply(src[x]);
-          rgb[3 * x] = static_cast<uint8_t>(qBlue(c));
-          rgb[3 * x + 1] = static_cast<uint8_t>(qGreen(c));
-          rgb[3 * x + 2] = static_cast<uint8_t>(qRed(c));
-          a[x] = static_cast<uint8_t>(qAlpha(c));
+      const int rows = std::min(kBand, ink.height() - y0);
+      for (int y = 0; y < rows; ++y) {
+        const QRgb* s0 = reinterpret_cast<const QRgb*>(band.constScanLine(2 * y));
+        const QRgb* s1 = reinterpret_cast<const QRgb*>(band.constScanLine(2 * y + 1));
+        uint8_t* rgb = piece.ScanLine(y0 + y);
+        uint8_t* a = cover.ScanLine(y0 + y);
+        for (int x = 0; x < ink.width(); ++x) {
+          const QRgb q[4] = {s0[2 * x], s0[2 * x + 1], s1[2 * x], s1[2 * x + 1]};
+          const int sum = qAlpha(q[0]) + qAlpha(q[1]) + qAlpha(q[2]) + qAlpha(q[3]);
+          a[x] = static_cast<uint8_t>((sum + 2) / 4);
+          if (sum == 0) continue;
+          // Premultiplied samples: the weighted mean is their sum over the coverage.
+          const int r = qRed(q[0]) + qRed(q[1]) + qRed(q[2]) + qRed(q[3]);
+          const int g = qGreen(q[0]) + qGreen(q[1]) + qGreen(q[2]) + qGreen(q[3]);
+          const int b = qBlue(q[0]) + qBlue(q[1]) + qBlue(q[2]) + qBlue(q[3]);
+          rgb[3 * x] = static_cast<uint8_t>(std::min(255, (b * 255 + sum / 2) / sum));
+          rgb[3 * x + 1] = static_cast<uint8_t>(std::min(255, (g * 255 + sum / 2) / sum));
+          rgb[3 * x + 2] = static_cast<uint8_t>(std::min(255, (r * 255 + sum / 2) / sum));
         }
       }
     }
+    band = QImage();
+    // The soft shadow from the object's own coverage; made at the layer's
+    // size, where the drawing scale's radius of 2 x 3 samples is 3 pixels.
     if (o.shadow.enabled) {
-      BitmapTarget target(work);
+      BitmapTarget target(piece);
       ImageProc proc(target);
       proc.AutoUndo = false;
-      proc.AddSoftShadow(o.shadow.offsetX * S, o.shadow.offsetY * S, o.shadow.radius * S, false, o.shadow.colour,
+      proc.AddSoftShadow(o.shadow.offsetX, o.shadow.offsetY, o.shadow.radius, false, o.shadow.colour,
                          o.shadow.intensity);
     }
-    // Each layer pixel takes the mean of its four samples, weighted by their
-    // coverage, blended by the mean coverage.
-    const IEBitmap& alpha = work.AlphaChannel();
+    const IEBitmap& alpha = piece.AlphaChannel();
     for (int y = 0; y < ink.height(); ++y) {
       uint8_t* dst = layer.ScanLine(ink.y() + y) + 3 * ink.x();
-      const uint8_t* r0 = work.ScanLine(2 * y);
-      const uint8_t* r1 = work.ScanLine(2 * y + 1);
-      const uint8_t* a0 = alpha.ScanLine(2 * y);
-      const uint8_t* a1 = alpha.ScanLine(2 * y + 1);
-      for (int x = 0; x < ink.width(); ++x, dst += 3) {
-        const int i = 2 * x, j = 2 * x + 1;
-        const int sum = a0[i] + a0[j] + a1[i] + a1[j];
-        if (sum == 0) continue;
-        const int cov = (sum + 2) / 4;
+      const uint8_t* src = piece.ScanLine(y);
+      const uint8_t* a = alpha.ScanLine(y);
+      for (int x = 0; x < ink.width(); ++x, dst += 3, src += 3) {
+        const int cov = a[x];
+        if (cov == 0) continue;
         for (int c = 0; c < 3; ++c) {
-          const int col = (r0[3 * i + c] * a0[i] + r0[3 * j + c] * a0[j] + r1[3 * i + c] * a1[i] +
-                           r1[3 * j + c] * a1[j] + sum / 2) / sum;
-          dst[c] = static_cast<uint8_t>(dst[c] + ((col - dst[c]) * cov + (col >= dst[c] ? 127 : -127)) / 255);
+          const int d = src[c] - dst[c];
+          dst[c] = static_cast<uint8_t>(dst[c] + (d * cov + (d >= 0 ? 127 : -127)) / 255);
         }
       }
     }

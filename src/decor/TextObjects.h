@@ -89,8 +89,9 @@ std::vector<CurvePlacement> CurveLayout(const std::vector<QPointF>& curve, doubl
 // the box's height when that is 0).
 QFont ObjectFont(const TextObject& o, double scale);
 // The rectangle that can receive ink from the object, image pixels: the
-// box, grown by the character height for a curve (characters stand on it)
-// and by what the shadow spreads.
+// drawn line within its box, the characters of a curve (they stand on it,
+// partly outside the box), a text box's box; grown by the shadow's reach.
+// Empty when nothing is drawn.
 QRect ObjectInkRect(const TextObject& o);
 // Lines of a multi-line box as laid out within its width; the height they
 // need at scale 1.
@@ -99,10 +100,11 @@ int MultiLineHeight(const TextObject& o);
 // Draws the object with `painter` in image coordinates times `scale`.
 void PaintTextObject(QPainter& painter, const TextObject& o, double scale);
 
-// Renders the objects into `layer` (24-bit): each object's ink rectangle at
-// double resolution with its coverage, its soft shadow made from that
-// coverage, then reduced and blended by the coverage (anti-aliased edges).
-// The layer keeps its size; parts outside it are cut off.
+// Renders the objects into `layer` (24-bit): each object's ink rectangle
+// drawn at double resolution (a band at a time) and reduced to colour and
+// coverage, its soft shadow made from that coverage, then blended by the
+// coverage (anti-aliased edges). The work pictures are the size of the ink,
+// never of the layer. The layer keeps its size; parts outside are cut off.
 void FlattenObjects(IEBitmap& layer, const std::vector<TextObject>& objects);
 
 // The canvas's list of floating objects.
