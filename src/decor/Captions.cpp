@@ -60,11 +60,14 @@ Captions::Captions(Document& doc) : doc_(doc) {
   // after a dialog) leaves OK and Cancel disabled until a caption is added.
   modeStarts_ = doc_.ModeHandlerStarts.Add([this](int mode) {
     ++modeRuns_;
-    if (std::exchange(activationDue_, false) && mode == mdCaptions) return;
+    lateActivation_ = std::exchange(activationDue_, false) && mode == mdCaptions;
+    if (lateActivation_) return;
     okEnabled_ = false;
     Changed();
   });
   doc_.SetModeSetup(mdCaptions, [this] {
+    // The late activation set the mode's guidance over the caption's.
+    if (std::exchange(lateActivation_, false)) doc_.SetGuidance(kAddedGuidance);
     if (OnEnterMode) OnEnterMode();
   });
 }

@@ -87,6 +87,7 @@ class Captions {
   // The question's box closed without the window becoming active again
   // yet: that activation, when it comes, belongs before the enabling.
   bool activationDue_ = false;
+  bool lateActivation_ = false;  // the mode handler running for it now
   Subscription modeStarts_;
 };
 

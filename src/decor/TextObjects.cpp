@@ -279,6 +279,41 @@ void PaintTextObject(QPainter& p, const TextObject& o, double s) {
   p.restore();
 }
 
+QImage WithSoftShadow(const QImage& source, const TextShadow& shadow, double scale) {
+  const QImage image = source.convertToFormat(QImage::Format_ARGB32);
+  const int w = image.width(), h = image.height();
+  IEBitmap piece(w, h, IEPixelFormat::ie24RGB);
+  if (piece.IsEmpty()) return source;
+  IEBitmap& alpha = piece.AlphaChannel();
+  piece.SetAlphaAllOpaque(false);
+  for (int y = 0; y < h; ++y) {
+    const QRgb* src = reinterpret_cast<const QRgb*>(image.constScanLine(y));
+    uint8_t* rgb = piece.ScanLine(y);
+    uint8_t* a = alpha.ScanLine(y);
+    for (int x = 0; x < w; ++x) {
+      rgb[3 * x] = static_cast<uint8_t>(qBlue(src[x]));
+      rgb[3 * x + 1] = static_cast<uint8_t>(qGreen(src[x]));
+      rgb[3 * x + 2] = static_cast<uint8_t>(qRed(src[x]));
+      a[x] = static_cast<uint8_t>(qAlpha(src[x]));
+    }
+  }
+  BitmapTarget target(piece);
+  ImageProc proc(target);
+  proc.AutoUndo = false;
+  proc.AddSoftShadow(static_cast<int>(std::nearbyint(shadow.offsetX * scale)),
+                     static_cast<int>(std::nearbyint(shadow.offsetY * scale)), shadow.radius * scale, false,
+                     shadow.colour, shadow.intensity);
+  QImage out(w, h, QImage::Format_ARGB32);
+  const IEBitmap& cover = piece.AlphaChannel();
+  for (int y = 0; y < h; ++y) {
+    QRgb* dst = reinterpret_cast<QRgb*>(out.scanLine(y));
+    const uint8_t* rgb = piece.ScanLine(y);
+    const uint8_t* a = cover.ScanLine(y);
+    for (int x = 0; x < w; ++x) dst[x] = qRgba(rgb[3 * x + 2], rgb[3 * x + 1], rgb[3 * x], a[x]);
+  }
+  return out;
+}
+
 void FlattenObjects(IEBitmap& layer, const std::vector<TextObject>& objects) {
   if (layer.IsEmpty()) return;
   if (layer.PixelFormat() != IEPixelFormat::ie24RGB && !layer.ConvertFormat(IEPixelFormat::ie24RGB)) return;

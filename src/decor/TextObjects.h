@@ -16,6 +16,7 @@
 #include "document/canvas/LayerCanvas.h"
 #include "imaging/Color.h"
 
+class QImage;
 class QPainter;
 class QFont;
 
@@ -99,6 +100,11 @@ int MultiLineHeight(const TextObject& o);
 
 // Draws the object with `painter` in image coordinates times `scale`.
 void PaintTextObject(QPainter& painter, const TextObject& o, double scale);
+
+// `image` (premultiplied ARGB) with the soft shadow of its own coverage,
+// the shadow's radius and offsets scaled by `scale`: how the screen shows
+// a shadowed object at its zoom.
+QImage WithSoftShadow(const QImage& image, const TextShadow& shadow, double scale);
 
 // Renders the objects into `layer` (24-bit): each object's ink rectangle
 // drawn at double resolution (a band at a time) and reduced to colour and

@@ -4,6 +4,7 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QImage>
 #include <QPainter>
 #include <QPlainTextEdit>
 #include <QScrollBar>
@@ -42,11 +43,29 @@ QRect TextObjectsWidget::ScreenBox(const TextObject& o) const {
 void TextObjectsWidget::PaintOverlay(QPainter& p) {
   if (!canvas_) return;
   const QTransform toScreen = canvas_->ImageToViewport();
+  const double zoom = canvas_->Canvas().Zoom() / 100;
+  const QRect view = canvas_->viewport()->rect();
   for (int i = 0; i < objects_.Count(); ++i) {
     if (i == objects_.Editing()) continue;  // the editor shows it
+    const TextObject& o = objects_.Object(i);
+    // A shadowed object is drawn into a picture of its visible part, which
+    // gets the shadow at the screen's scale.
+    const QRect piece = o.shadow.enabled ? toScreen.mapRect(QRectF(ObjectInkRect(o))).toAlignedRect() & view : QRect();
+    if (!piece.isEmpty()) {
+      QImage image(piece.size(), QImage::Format_ARGB32_Premultiplied);
+      image.fill(Qt::transparent);
+      {
+        QPainter ip(&image);
+        ip.translate(-piece.topLeft());
+        ip.setTransform(toScreen, true);
+        PaintTextObject(ip, o, 1);
+      }
+      p.drawImage(piece.topLeft(), WithSoftShadow(image, o.shadow, zoom));
+      continue;
+    }
     p.save();
     p.setTransform(toScreen, true);
-    PaintTextObject(p, objects_.Object(i), 1);
+    PaintTextObject(p, o, 1);
     p.restore();
   }
   if (!objects_.Interactive()) return;

@@ -121,7 +121,9 @@ TEST_F(CaptionsTest, AnActivationThatComesAfterTheQuestionLeavesOkEnabled) {
   Mode().AddNewCaption();
   doc_->ModaChange();
   EXPECT_TRUE(Mode().OkEnabled());
+  EXPECT_EQ(doc_->Guidance(), Captions::kAddedGuidance);
   doc_->ModaChange();
+  EXPECT_EQ(doc_->Guidance(), "Press Add New Caption");
   EXPECT_FALSE(Mode().OkEnabled());
   // Another mode chosen meanwhile disables them all the same.
   Mode().AddNewCaption();
