@@ -99,6 +99,18 @@ int main(int argc, char** argv) {
     }
     std::printf("caption OK, %s with soft shadow, 6000 x 4000: median of %d %.1f ms, extra peak memory %.1f MB\n",
                 shapes[shape == 0 ? 0 : shape == 1 ? 1 : 2], runs, Median(times), Median(extra));
+    // The rendering alone, without the undo copy of the photo OK takes.
+    doc.Restore();
+    addCaption(shape);
+    const std::vector<TextObject> objects = captions.Objects().Objects();
+    ResetPeak();
+    const double before = StatusMb("VmRSS:");
+    QElapsedTimer t;
+    t.start();
+    FlattenObjects(doc.Layer0(), objects);
+    std::printf("  of which rendering %.1f ms, extra peak memory %.1f MB\n", t.nsecsElapsed() / 1e6,
+                StatusMb("VmHWM:") - before);
+    captions.Cancel();
   }
 
   // Typing: one character into the editor and the canvas repainted.
