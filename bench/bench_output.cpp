@@ -29,6 +29,7 @@ class BenchUI : public UserInterface {
   explicit BenchUI(std::string path) : path_(std::move(path)) {}
   void ShowMessage(const std::string& text, MessageKind) override { error = text; }
   Answer AskYesNoCancel(const std::string&) override { return Answer::Yes; }
+  bool AskYesNo(const std::string&) override { return true; }
   std::string GetOpenFileName(const std::string&, const std::vector<FileFilter>&, int) override { return {}; }
   std::string GetSaveFileName(const std::string&, const std::vector<FileFilter>&, int&,
                               const std::string&) override {

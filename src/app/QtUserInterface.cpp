@@ -61,6 +61,12 @@ Answer QtUserInterface::AskYesNoCancel(const std::string& text) {
   return Answer::Cancel;
 }
 
+bool QtUserInterface::AskYesNo(const std::string& text) {
+  // Escape and the close box count as No.
+  return QMessageBox::question(parent_, Title(), QString::fromStdString(text), QMessageBox::Yes | QMessageBox::No,
+                               QMessageBox::No) == QMessageBox::Yes;
+}
+
 std::string QtUserInterface::GetOpenFileName(const std::string& title, const std::vector<FileFilter>& filters,
                                              int filterIndex) {
   const QStringList list = QtFilters(filters);

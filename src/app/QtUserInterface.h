@@ -20,6 +20,7 @@ class QtUserInterface : public UserInterface {
 
   void ShowMessage(const std::string& text, MessageKind kind) override;
   Answer AskYesNoCancel(const std::string& text) override;
+  bool AskYesNo(const std::string& text) override;
   std::string GetOpenFileName(const std::string& title, const std::vector<FileFilter>& filters,
                               int filterIndex) override;
   std::string GetSaveFileName(const std::string& title, const std::vector<FileFilter>& filters, int& filterIndex,

@@ -72,7 +72,10 @@ int main(int argc, char** argv) {
       }
       button->click();
     }
-    QTimer::singleShot(900, [&] {
+    // VELMORA_SHOT_WAIT (ms) leaves time to work the window from outside
+    // (xdotool) before it is drawn.
+    const int wait = qEnvironmentVariableIsSet("VELMORA_SHOT_WAIT") ? qEnvironmentVariableIntValue("VELMORA_SHOT_WAIT") : 900;
+    QTimer::singleShot(wait, [&] {
       // The whole screen when a window manager draws the frame, else the window.
       QPixmap shot = window.grab();
       if (!shot.save(out)) {

@@ -3,6 +3,7 @@
 #include "app/OpenPage.h"
 #include "decor/AccentPage.h"
 #include "decor/BordersPage.h"
+#include "decor/CaptionsPage.h"
 #include "decor/CardsPage.h"
 #include "decor/ClipArtPage.h"
 #include "decor/CollagePage.h"
@@ -39,7 +40,7 @@ std::vector<QWidget*> BuildSidePages(const PageContext& c) {
       new MasksPage(c),         // Masks
       new BordersPage(c),       // Borders
       new ClipArtPage(c),       // Clip Art
-      EmptyPage("Capt"),        // Captions
+      new CaptionsPage(c),      // Captions
   };
   return pages;
 }

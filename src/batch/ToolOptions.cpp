@@ -9,6 +9,7 @@ const std::vector<ToolOption>& ToolOptions() {
     for (auto& o : ImageMenuOptions()) all.push_back(std::move(o));
     for (auto& o : EffectOptions()) all.push_back(std::move(o));
     for (auto& o : DecorOptions()) all.push_back(std::move(o));
+    for (auto& o : CaptionOptions()) all.push_back(std::move(o));
     return all;
   }();
   return options;

@@ -15,6 +15,7 @@ namespace velmora::batch {
 struct Treatment {
   std::string text;  // as given, for messages
   // Runs on the photo's canvas; returns "" or the reason it could not run.
+  // Empty for an option that only changes an earlier step (--caption-font).
   std::function<std::string(LayerCanvas&)> run;
 };
 
@@ -25,6 +26,8 @@ struct ToolOption {
   const char* name;
   const char* help;
   std::function<std::optional<Treatment>(const std::string& value, std::string& error)> parse;
+  // The option takes no value (parse is given "").
+  bool flag = false;
 };
 
 // The tools' options, each list from the tool's own file, in the order
@@ -33,5 +36,6 @@ const std::vector<ToolOption>& ToolOptions();
 std::vector<ToolOption> ImageMenuOptions();  // ImageOptions.cpp
 std::vector<ToolOption> EffectOptions();     // EffectOptions.cpp
 std::vector<ToolOption> DecorOptions();      // DecorOptions.cpp
+std::vector<ToolOption> CaptionOptions();    // CaptionOptions.cpp
 
 }  // namespace velmora::batch

@@ -199,10 +199,10 @@ Options ParseArguments(int argc, char** argv) {
                                         [&](const ToolOption& t) { return a == t.name; });
                tool != ToolOptions().end()) {
       std::string error;
-      const std::string value = needValue(i);
+      const std::string value = tool->flag ? std::string() : needValue(i);
       auto step = tool->parse(value, error);
-      if (!step) UsageError(a + " '" + value + "': " + error);
-      o.steps.push_back(std::move(*step));
+      if (!step) UsageError(tool->flag ? a + ": " + error : a + " '" + value + "': " + error);
+      if (step->run) o.steps.push_back(std::move(*step));
     } else if (a == "--select") {
       const std::string v = needValue(i);
       std::array<int, 4> r{};

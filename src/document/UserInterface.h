@@ -34,6 +34,9 @@ class UserInterface {
   // A modal confirmation box with the buttons Yes, No and Cancel. Closing
   // it any other way counts as Cancel.
   virtual Answer AskYesNoCancel(const std::string& text) = 0;
+  // A modal confirmation box with the buttons Yes and No; true for Yes.
+  // Closing it any other way counts as No.
+  virtual bool AskYesNo(const std::string& text) = 0;
   // The open-file dialog. `filterIndex` (0-based) is preselected. Returns
   // the chosen path, or an empty string when the dialog was cancelled.
   virtual std::string GetOpenFileName(const std::string& title, const std::vector<FileFilter>& filters,

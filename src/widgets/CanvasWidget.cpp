@@ -140,6 +140,17 @@ void CanvasWidget::paintEvent(QPaintEvent*) {
     painter.drawImage(0, 0, *image);
   }
   DrawOverlays(painter);
+  if (overlay_) overlay_->PaintOverlay(painter);
+}
+
+void CanvasWidget::SetOverlay(CanvasOverlay* overlay) {
+  overlay_ = overlay;
+  viewport()->update();
+}
+
+QTransform CanvasWidget::ImageToViewport() const {
+  const double z = canvas_->Zoom() / 100;
+  return QTransform(z, 0, 0, z, -static_cast<double>(canvas_->OriginX()), -static_cast<double>(canvas_->OriginY()));
 }
 
 int CanvasWidget::BitmapEdgeToScreenX(int x) const {
@@ -302,6 +313,10 @@ bool CanvasWidget::KeepAspect(Qt::KeyboardModifiers m) const {
 void CanvasWidget::mousePressEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   setFocus(Qt::MouseFocusReason);
+  if (overlay_ && overlay_->OverlayPress(event)) {
+    drag_ = Drag::None;
+    return;
+  }
   const QPoint p = event->position().toPoint();
   const unsigned mi = canvas_->MouseInteract();
   drag_ = Drag::None;
@@ -342,6 +357,7 @@ void CanvasWidget::mousePressEvent(QMouseEvent* event) {
 }
 
 void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
+  if (drag_ == Drag::None && overlay_ && overlay_->OverlayMove(event)) return;
   switch (drag_) {
     case Drag::MoveLayer:
     case Drag::ResizeLayer:
@@ -359,6 +375,7 @@ void CanvasWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void CanvasWidget::mouseReleaseEvent(QMouseEvent* event) {
+  if (drag_ == Drag::None && overlay_ && overlay_->OverlayRelease(event)) return;
   if (event->button() != Qt::LeftButton || drag_ == Drag::None) return;
   mouseMoveEvent(event);
   drag_ = Drag::None;
@@ -490,6 +507,11 @@ void CanvasWidget::wheelEvent(QWheelEvent* event) {
     wheelRest_ += wheelRest_ > 0 ? -120 : 120;
   }
   event->accept();
+}
+
+void CanvasWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (overlay_ && event->button() == Qt::LeftButton && overlay_->OverlayDoubleClick(event)) return;
+  mousePressEvent(event);
 }
 
 void CanvasWidget::keyPressEvent(QKeyEvent* event) {

@@ -10,12 +10,30 @@
 #include <QPointF>
 #include <QRect>
 #include <QTimer>
+#include <QTransform>
 #include <array>
 #include <optional>
 
 #include "document/canvas/LayerCanvas.h"
 
+class QMouseEvent;
+class QPainter;
+
 namespace velmora {
+
+// What floats over the canvas without belonging to any layer (text
+// objects): drawn over the stack, the boxes and the selection, and offered
+// the mouse before the canvas's own mouse modes.
+class CanvasOverlay {
+ public:
+  virtual ~CanvasOverlay() = default;
+  virtual void PaintOverlay(QPainter& painter) = 0;
+  // Each returns true when the overlay took the event.
+  virtual bool OverlayPress(QMouseEvent*) { return false; }
+  virtual bool OverlayMove(QMouseEvent*) { return false; }
+  virtual bool OverlayRelease(QMouseEvent*) { return false; }
+  virtual bool OverlayDoubleClick(QMouseEvent*) { return false; }
+};
 
 class CanvasWidget : public QAbstractScrollArea {
   Q_OBJECT
@@ -35,6 +53,19 @@ class CanvasWidget : public QAbstractScrollArea {
   // copied, one pixel outside the layer's on-screen rectangle `layer`.
   static void DrawLayerBox(QPainter& painter, const QRect& layer);
 
+  // Squares of kGripHalfSize round the grip centres of `box`; the grip
+  // under `p`, or -1.
+  static void DrawGrips(QPainter& painter, const QRect& box);
+  static int GripAt(const QRect& box, QPoint p);
+
+  // One overlay at a time (nullptr: none); the canvas does not own it.
+  void SetOverlay(CanvasOverlay* overlay);
+  CanvasOverlay* Overlay() const { return overlay_; }
+  // Image coordinates (layer 0's pixels) of a viewport point, unrounded,
+  // and the transform from image coordinates to the viewport.
+  QPointF ImagePoint(QPointF p) const;
+  QTransform ImageToViewport() const;
+
   // The current layer's rectangle on screen (viewport pixels, right and
   // bottom excluded).
   QRect LayerRectOnScreen(int index) const;
@@ -53,6 +84,7 @@ class CanvasWidget : public QAbstractScrollArea {
   void mouseReleaseEvent(QMouseEvent* event) override;
   void wheelEvent(QWheelEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
 
  private:
   enum class Drag { None, MoveLayer, ResizeLayer, NewSelection, MoveSelection, ResizeSelection };
@@ -63,10 +95,6 @@ class CanvasWidget : public QAbstractScrollArea {
   void RenderStack();
   void DrawSelection(QImage& frame);
   void DrawOverlays(QPainter& painter);
-  void DrawGrips(QPainter& painter, const QRect& box);
-  static int GripAt(const QRect& box, QPoint p);
-  // Image coordinates (layer 0's pixels) of a viewport point, unrounded.
-  QPointF ImagePoint(QPointF p) const;
   // The current layer's bitmap pixel under a viewport point (may lie
   // outside the bitmap).
   QPoint BitmapPoint(QPointF p) const;
@@ -80,6 +108,7 @@ class CanvasWidget : public QAbstractScrollArea {
   void UpdateAnimation();
 
   LayerCanvas* canvas_;
+  CanvasOverlay* overlay_ = nullptr;
   IEBitmap stack_;  // the drawn stack, a standard bitmap shared with a QImage
   bool stackDirty_ = true;
   bool syncing_ = false;

@@ -588,7 +588,7 @@ TEST_F(BatchTest, ATerminationSignalLeavesNoTemporaryFile) {
     fs::remove_all(Path("out"));
     fs::create_directories(Path("out"));
     std::vector<std::string> args;
-    for (int i = 0; i < 6; ++i) {
+    for (int i = 0; i < 12; ++i) {
       const std::string copy = Path("in" + std::to_string(i) + ".ppm");
       if (!fs::exists(copy)) fs::copy_file(Path("big.ppm"), copy);
       args.push_back(copy);
@@ -598,15 +598,75 @@ TEST_F(BatchTest, ATerminationSignalLeavesNoTemporaryFile) {
     const pid_t pid = Spawn(args, devNull);
     close(devNull);
     ASSERT_GT(pid, 0);
-    // The signal comes while a temporary file exists, if it ever has a
-    // name, or else once the first photo is under way.
+    // The signal comes while a temporary file has a name, or else once a
+    // first photo is written and the others are under way.
     const auto start = std::chrono::steady_clock::now();
-    while (HiddenFiles(Path("out")).empty() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(700))
+    auto written = [this] {
+      std::error_code ec;
+      return !fs::is_empty(Path("out"), ec);
+    };
+    while (!written() && std::chrono::steady_clock::now() - start < std::chrono::seconds(20))
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     kill(pid, sig);
     const test::ChildOutcome outcome = test::WaitForChild(pid, 60);
     EXPECT_EQ(outcome.signal, sig) << outcome.Describe();
     EXPECT_EQ(HiddenFiles(Path("out")), std::vector<std::string>{});
+  }
+}
+
+// Rows that differ between two pictures of the same size: [first, last].
+std::pair<int, int> ChangedRows(const IEBitmap& a, const IEBitmap& b) {
+  int first = -1, last = -1;
+  for (int y = 0; y < a.Height(); ++y)
+    for (int x = 0; x < a.Width(); ++x)
+      if (!(a.Pixel24(x, y) == b.Pixel24(x, y))) {
+        if (first < 0) first = y;
+        last = y;
+      }
+  return {first, last};
+}
+
+TEST_F(BatchTest, CaptionIsWrittenInTheBoxAddNewCaptionMakesOrTheOneGiven) {
+  const std::string in = MakePhoto("in.ppm", 200, 100);
+  const IEBitmap original = Read(in);
+  RunResult r = Run({in, "--caption", "Été 2026 — Привет", "-o", Path("plain.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(r.err.empty()) << r.err;
+  // The box (20, 70, 180, 80): the line is centred in it and cut at it.
+  const auto rows = ChangedRows(original, Read(Path("plain.ppm")));
+  EXPECT_GE(rows.first, 70);
+  EXPECT_LE(rows.second, 79);
+
+  r = Run({in, "--caption", "Top", "--caption-box", "10,5,190,40", "--caption-size", "12", "--caption-shadow",
+           "--caption-shape", "Upper arc", "--caption-colour", "clWhite", "-o", Path("box.ppm")});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const auto moved = ChangedRows(original, Read(Path("box.ppm")));
+  EXPECT_GE(moved.first, 0);
+  EXPECT_LT(moved.second, 60);
+}
+
+TEST_F(BatchTest, CaptionOptionsOutOfPlaceOrOutOfRangeAreUsageErrors) {
+  const std::string in = MakePhoto("in.ppm");
+  const std::string out = Path("out.ppm");
+  const struct {
+    std::vector<std::string> args;
+    std::string mentions;
+  } cases[] = {
+      {{in, "--caption-size", "20", "--caption", "x", "-o", out}, "--caption TEXT first"},
+      {{in, "--caption-shadow", "-o", out}, "--caption-shadow"},
+      {{in, "--caption", "x", "--caption-size", "7", "-o", out}, "8..800"},
+      {{in, "--caption", "x", "--caption-shape", "Spiral", "-o", out}, "Lower arc"},
+      {{in, "--caption", "x", "--caption-align", "Middle", "-o", out}, "Justify"},
+      {{in, "--caption", "x", "--caption-box", "5,5,2,9", "-o", out}, "X1 < X2"},
+      {{in, "--caption", "x", "--caption-box", "1,2,3", "-o", out}, "X1,Y1,X2,Y2"},
+      {{in, "--caption", "x", "--caption-colour", "nocolour", "-o", out}, "colour"},
+      {{in, "--caption", "", "-o", out}, "empty"},
+  };
+  for (const auto& c : cases) {
+    RunResult r = Run(c.args);
+    EXPECT_EQ(r.status, 2) << c.mentions << ": " << r.err;
+    EXPECT_NE(r.err.find(c.mentions), std::string::npos) << r.err;
+    EXPECT_FALSE(fs::exists(out)) << c.mentions;
   }
 }
 

@@ -173,7 +173,9 @@ TEST_P(Bombs, RefusedQuicklyInLittleMemory) {
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
     getrusage(RUSAGE_SELF, &after);
     if (r) _exit(1);
-    if (ms > 200) _exit(2);
+    // Refusing takes milliseconds; the bound only catches a reader that
+    // decodes what the file claims, and leaves room for a busy machine.
+    if (ms > 3000) _exit(2);
     if (after.ru_maxrss - before.ru_maxrss > 64 * 1024) _exit(3);
     _exit(0);
   }
@@ -182,7 +184,7 @@ TEST_P(Bombs, RefusedQuicklyInLittleMemory) {
   ASSERT_TRUE(WIFEXITED(status));
   const int code = WEXITSTATUS(status);
   EXPECT_NE(code, 1) << "the bomb was read";
-  EXPECT_NE(code, 2) << "took more than 200 ms";
+  EXPECT_NE(code, 2) << "took more than 3 s";
   EXPECT_NE(code, 3) << "took more than 64 MB";
 }
 

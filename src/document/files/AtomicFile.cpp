@@ -173,14 +173,15 @@ bool AtomicFile::Open(std::string& error) {
     unnamed_ = fd >= 0;
   }
   if (fd < 0) {
-    std::string pattern = InFolder(folder, TemporaryName(folder, name));
-    fd = mkostemp(pattern.data(), O_CLOEXEC);
-    if (fd < 0) {
-      error = CreateError(folder, errno);
+    int err = 0;
+    const bool named = CreateNamed(err, [&fd](const std::string& candidate) {
+      fd = open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+      return fd >= 0;
+    });
+    if (!named) {
+      error = CreateError(folder, err);
       return false;
     }
-    tempPath_ = pattern;
-    slot_ = Remember(tempPath_);
   }
   // The file gets the permissions the replaced file had. A new unnamed file
   // took the umask as it was made; mkstemp makes a private one (0600), which
@@ -202,10 +203,12 @@ bool AtomicFile::Open(std::string& error) {
   return true;
 }
 
-bool AtomicFile::LinkUnnamed(int& err) {
+bool AtomicFile::CreateNamed(int& err, const std::function<bool(const std::string&)>& create) {
   const auto [folder, name] = SplitPath(target_);
-  const std::string fdPath = "/proc/self/fd/" + std::to_string(fileno(stream_));
-  // A name of mkstemp's form, tried until one is free.
+  // A name of mkstemp's form, tried until one is free. The name is in the
+  // table RemoveTemporaryFiles reads before the file has it, so a signal
+  // at any moment finds it; a name that turns out taken leaves the table
+  // at once.
   static const char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
   static std::atomic<unsigned> counter{0};
   const std::string pattern = InFolder(folder, TemporaryName(folder, name));
@@ -214,18 +217,25 @@ bool AtomicFile::LinkUnnamed(int& err) {
     uint64_t v = (static_cast<uint64_t>(getpid()) << 32) ^ (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull) ^
                  static_cast<uint64_t>(reinterpret_cast<uintptr_t>(this));
     for (std::size_t i = candidate.size() - 6; i < candidate.size(); ++i, v /= 62) candidate[i] = kLetters[v % 62];
-    if (linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0) {
+    slot_ = Remember(candidate);
+    if (create(candidate)) {
       tempPath_ = candidate;
-      slot_ = Remember(tempPath_);
       return true;
     }
-    if (errno != EEXIST) {
-      err = errno;
-      return false;
-    }
+    err = errno;
+    if (slot_ >= 0) temporaries[slot_].state.store(0);
+    slot_ = -1;
+    if (err != EEXIST) return false;
   }
   err = EEXIST;
   return false;
+}
+
+bool AtomicFile::LinkUnnamed(int& err) {
+  const std::string fdPath = "/proc/self/fd/" + std::to_string(fileno(stream_));
+  return CreateNamed(err, [&fdPath](const std::string& candidate) {
+    return linkat(AT_FDCWD, fdPath.c_str(), AT_FDCWD, candidate.c_str(), AT_SYMLINK_FOLLOW) == 0;
+  });
 }
 
 bool AtomicFile::Commit(std::string& error) {

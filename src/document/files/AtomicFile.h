@@ -53,6 +53,8 @@ class AtomicFile {
  private:
   // Gives the unnamed temporary file a name beside the destination.
   bool LinkUnnamed(int& err);
+  // Gives the file a hidden name beside the target through `create`.
+  bool CreateNamed(int& err, const std::function<bool(const std::string&)>& create);
   void Forget();
 
   std::string path_;
