@@ -41,6 +41,8 @@
 #include "output/PrintCommand.h"
 #include "output/SaveAs.h"
 #include "output/VisualJPEG.h"
+#include "tools/AutoEnhanceDialog.h"
+#include "tools/EffectsBrowserDialog.h"
 #include "tools/ImageMenuWidget.h"
 
 // The window's icon and the About box's banner are compiled into the
@@ -98,6 +100,9 @@ MainWindow::MainWindow(UserInterface& ui, std::string configFolder, std::string 
 
   // The dialogs that live as long as the window.
   visualJpeg_ = new VisualJPEG(*doc_, ui, JpegOptimizer::TrialFolder(exeFolder_), this);
+  effects_ = new EffectsBrowserDialog(PageContext{*doc_, settings_, exeFolder_, this, library_.get()},
+                                      [this] { imageMenu_->Enhance()->Execute(); }, this);
+  funcScanned_ = library_->Scanned.Add([this] { effects_->SetPictures(library_->Templates(TemplateFolder::Func)); });
   fullScreen_ = new FullScreenPreview(this);
   tima_ = new QTimer(this);
   tima_->setObjectName(QStringLiteral("Tima"));
@@ -136,7 +141,8 @@ void MainWindow::BuildMenus() {
   QMenu* file = bar->addMenu(QStringLiteral("File"));
   connect(AddItem(file, "Open New Photo", QKeySequence(Qt::CTRL | Qt::Key_O)), &QAction::triggered, this,
           &MainWindow::OpenNewPhoto);
-  AddItem(file, "Effects Browser", QKeySequence(Qt::CTRL | Qt::Key_G))->setEnabled(false);
+  connect(AddItem(file, "Effects Browser", QKeySequence(Qt::CTRL | Qt::Key_G)), &QAction::triggered, this,
+          &MainWindow::ShowEffectsBrowser);
   QAction* saveAs = AddItem(file, "Save As...", QKeySequence(Qt::CTRL | Qt::Key_S));
   connect(saveAs, &QAction::triggered, this, [this] {
     if (doc_->OnSaveAs) doc_->OnSaveAs();
@@ -241,7 +247,7 @@ void MainWindow::BuildToolbar() {
   };
   const Button buttons[] = {
       {"Open", ToolbarIcon::Open, [this] { OpenNewPhoto(); }},
-      {"Effects", ToolbarIcon::Effects, nullptr},
+      {"Effects", ToolbarIcon::Effects, [this] { ShowEffectsBrowser(); }},
       {"Preview", ToolbarIcon::Preview, [this] { ShowFullScreenPreview(); }},
       {"Save", ToolbarIcon::Save, [this] { if (doc_->OnSaveAs) doc_->OnSaveAs(); }},
       {"Print", ToolbarIcon::Print, [this] { Print(); }},
@@ -520,6 +526,8 @@ void MainWindow::ChooseBackground() {
 }
 
 void MainWindow::ShowFullScreenPreview() { fullScreen_->ShowPicture(doc_->Layer0()); }
+
+void MainWindow::ShowEffectsBrowser() { effects_->Execute(); }
 
 void MainWindow::Print() { print_->Run(*doc_, this); }
 

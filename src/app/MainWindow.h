@@ -10,6 +10,7 @@
 
 #include "app/Skins.h"
 #include "document/Document.h"
+#include "document/Listeners.h"
 #include "document/Settings.h"
 
 class QAction;
@@ -31,6 +32,8 @@ class FullScreenPreview;
 class PrintCommand;
 class SaveCommands;
 class TemplateLibrary;
+class ImageMenuWidget;
+class EffectsBrowserDialog;
 class VisualJPEG;
 class ThumbnailGrid;
 
@@ -71,6 +74,9 @@ class MainWindow : public QMainWindow {
   SaveCommands& SaveCmds() { return *save_; }
   VisualJPEG* Optimizer() { return visualJpeg_; }
   TemplateLibrary& Library() { return *library_; }
+  EffectsBrowserDialog* EffectsBrowserWindow() { return effects_; }
+  // The toolbar's "Effects" and File > "Effects Browser".
+  void ShowEffectsBrowser();
   // Writes Conf.ini and Recent.lst from the window's present state.
   void SaveSettings();
 
@@ -124,7 +130,9 @@ class MainWindow : public QMainWindow {
   std::unique_ptr<TemplateLibrary> library_;
   VisualJPEG* visualJpeg_ = nullptr;
 
-  QMenu* imageMenu_ = nullptr;
+  ImageMenuWidget* imageMenu_ = nullptr;
+  EffectsBrowserDialog* effects_ = nullptr;  // TWhatDo
+  Subscription funcScanned_;
   QAction* undo_ = nullptr;
   QAction* redo_ = nullptr;
   QAction* panelRight_ = nullptr;
