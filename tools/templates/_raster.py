@@ -34,8 +34,8 @@ def periodic_noise(shape, scale, seed, octaves=1, persistence=0.5):
     for o in range(octaves):
         s = scale / (2 ** o)
         white = r.standard_normal(shape)
-        spec = np.fft.fft2(white) * np.exp(-f2 * (np.pi * s) ** 2 / 2.0)
-        layer = np.real(np.fft.ifft2(spec))
+        spectrum = np.fft.fft2(white) * np.exp(-f2 * (np.pi * s) ** 2 / 2.0)
+        layer = np.real(np.fft.ifft2(spectrum))
         layer /= layer.std() + 1e-12
         out += amp * layer
         total += amp
@@ -52,8 +52,8 @@ def directional_noise(shape, sx, sy, seed):
     white = rng(seed).standard_normal(shape)
     fy = np.fft.fftfreq(h)[:, None]
     fx = np.fft.fftfreq(w)[None, :]
-    spec = np.fft.fft2(white) * np.exp(-((fx * np.pi * sx) ** 2 + (fy * np.pi * sy) ** 2) / 2.0)
-    layer = np.real(np.fft.ifft2(spec))
+    spectrum = np.fft.fft2(white) * np.exp(-((fx * np.pi * sx) ** 2 + (fy * np.pi * sy) ** 2) / 2.0)
+    layer = np.real(np.fft.ifft2(spectrum))
     layer /= layer.std() + 1e-12
     return np.clip(layer * 0.18 + 0.5, 0.0, 1.0).astype(np.float32)
 

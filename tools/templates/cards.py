@@ -99,30 +99,30 @@ def window_sd(kind: str, w: int, h: int, box):
 
 # ------------------------------------------------------------------ compose
 
-def compose(spec: dict, seed: int):
-    lay = LAYOUTS[spec["layout"]]
+def compose(design: dict, seed: int):
+    lay = LAYOUTS[design["layout"]]
     w, h = lay["size"]
-    win_box = spec.get("win", lay["win"])
-    paper = c.paper(w, h, c.rgb(spec["paper"]), seed, contrast=spec.get("grain", 0.4))
-    if spec.get("glow", True):
+    win_box = design.get("win", lay["win"])
+    paper = c.paper(w, h, c.rgb(design["paper"]), seed, contrast=design.get("grain", 0.4))
+    if design.get("glow", True):
         paper = paper * c.radial_glow(w, h, w / 2, h * 0.45, max(w, h) * 0.8, 0.10)[..., None]
     paper = paper * c.vignette(w, h, 0.12)[..., None]
-    if spec.get("pattern"):
-        pat = pattern(spec["pattern"], w, h, seed)
-        paper = c.over(paper, c.rgb(spec["pat_color"]), pat * spec.get("pat_alpha", 0.18))
+    if design.get("pattern"):
+        pat = pattern(design["pattern"], w, h, seed)
+        paper = c.over(paper, c.rgb(design["pat_color"]), pat * design.get("pat_alpha", 0.18))
     img = np.clip(paper, 0, 1)
     mask = np.ones((h, w), np.float32)
 
     # Border: a double gold rule and ornamental corners.
-    if spec.get("border", True):
-        stops = spec.get("metal", c.GOLD)
+    if design.get("border", True):
+        stops = design.get("metal", c.GOLD)
         inset = int(min(w, h) * 0.035)
         outer = c.sd_rrect(w, h, (inset, inset, w - inset, h - inset), 4)
         rule = c.smoothstep(2.2, 0.8, np.abs(outer)) + c.smoothstep(1.4, 0.4, np.abs(outer + 11))
         rule = np.clip(rule, 0, 1)
         img = c.drop_shadow(img, rule, 2, 3, 2.0, 0.35)
         img = c.over(img, c.tinted(rule, stops, soft=1.2), rule)
-        corner = spec.get("corner", "celtic-vine-corner_steve_01.svg")
+        corner = design.get("corner", "celtic-vine-corner_steve_01.svg")
         if corner:
             size = int(min(w, h) * 0.24)
             col, a = c.clip(corner, size, size)
@@ -140,10 +140,10 @@ def compose(spec: dict, seed: int):
                 img = c.paste(img, oc, oa, px, py, shadow=0.35, sdx=2, sdy=3, sigma=2)
 
     # Photo window with its mount.
-    kind = spec.get("window", "rrect")
+    kind = design.get("window", "rrect")
     sd = window_sd(kind, w, h, win_box)
-    mount_w = spec.get("mount_w", 16)
-    mount_kind = spec.get("mount", "white")
+    mount_w = design.get("mount_w", 16)
+    mount_kind = design.get("mount", "white")
     outer_cov = c.fill_from_sd(sd - mount_w)
     img = c.drop_shadow(img, outer_cov, 7, 10, 12, 0.42)
     if mount_kind == "gold" or mount_kind == "silver":
@@ -152,7 +152,7 @@ def compose(spec: dict, seed: int):
         hgt = np.sin(t * np.pi) * mount_w * 0.5
         col = c.metal(hgt, stops, depth=0.9, spec_amount=0.5)
     else:
-        base = np.broadcast_to(c.rgb(spec.get("mount_color", "#fbfaf6")), (h, w, 3))
+        base = np.broadcast_to(c.rgb(design.get("mount_color", "#fbfaf6")), (h, w, 3))
         t = np.clip(sd / mount_w, 0, 1)
         col = c.lit(base.copy(), (1 - (1 - t) ** 3) * 3, depth=1.0, ambient=0.8, spec_amount=0.05)
     img = c.over(img, col, outer_cov)
@@ -165,8 +165,8 @@ def compose(spec: dict, seed: int):
     img = c.over(img, np.array((0.04, 0.03, 0.02), np.float32), inside)
     mask = mask * (1 - inside) + win_alpha * inside
 
-    # Clip art, drawn over the window's edge where the spec places it there.
-    for item in spec.get("clips", []):
+    # Clip art, drawn over the window's edge where the design places it there.
+    for item in design.get("clips", []):
         name, fx, fy, fs = item[:4]
         opts = item[4] if len(item) > 4 else {}
         size = int(fs * min(w, h))
@@ -177,7 +177,7 @@ def compose(spec: dict, seed: int):
         img = c.paste(img, col, a, int(fx * w - cw / 2), int(fy * h - ch / 2),
                       shadow=opts.get("shadow", 0.35), mask=mask)
 
-    for t in spec.get("text", []):
+    for t in design.get("text", []):
         text, font, fx, fy, fw, fh = t[:6]
         opts = t[6] if len(t) > 6 else {}
         img = c.letter(img, text, font, int(fx * w), int(fy * h), int(fw * w), int(fh * h),
@@ -397,11 +397,11 @@ def generate(data_dir: pathlib.Path, only: str | None = None) -> None:
     for category, cards in CATEGORIES.items():
         out = data_dir / "Cards" / category
         out.mkdir(parents=True, exist_ok=True)
-        for i, spec in enumerate(cards, 1):
+        for i, design in enumerate(cards, 1):
             seed += 1
             name = f"{i:02d}.jpg"
             if only and only != f"{category}/{name}":
                 continue
-            img, mask = compose(spec, seed)
+            img, mask = compose(design, seed)
             c.save_jpeg(img, out / name)
             c.save_mask(mask, out / (name + ".jpeg"))

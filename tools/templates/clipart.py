@@ -93,10 +93,10 @@ def goldify(p):
     a = p[..., 3]
     height = R.blur(a, 2.5 * SUPER) * 6.0 * SUPER
     light, _, d = R.shade(height, light=(-0.5, -0.6, 0.62), strength=1.0, ambient=0.25)
-    spec = np.clip(d, 0, 1) ** 24
+    specular = np.clip(d, 0, 1) ** 24
     t = np.clip(light * 0.85, 0, 1)
     col = R.ramp(t, [(0.0, "#5a3a0a"), (0.35, "#9a6b1c"), (0.6, "#d8a93e"), (0.85, "#f4d77a"), (1.0, "#fff4c4")])
-    col = np.clip(col + spec[..., None] * 0.5, 0, 1)
+    col = np.clip(col + specular[..., None] * 0.5, 0, 1)
     out = np.empty_like(p)
     out[..., :3] = col * a[..., None]
     out[..., 3] = a

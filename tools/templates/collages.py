@@ -151,38 +151,38 @@ def tape(img, mask, cx, cy, length, angle, colour, alpha=0.75):
     return img
 
 
-def compose(spec: dict, seed: int):
-    w, h = spec["size"]
-    img = spec["bg"](w, h, seed)
+def compose(design: dict, seed: int):
+    w, h = design["size"]
+    img = design["bg"](w, h, seed)
     mask = np.ones((h, w), np.float32)
-    cx, cy, hw, hh = spec["cx"] * w, spec["cy"] * h, spec["hw"] * w, spec["hh"] * h
-    ang = spec.get("angle", 0.0)
-    kind = spec.get("shape", "rect")
+    cx, cy, hw, hh = design["cx"] * w, design["cy"] * h, design["hw"] * w, design["hh"] * h
+    ang = design.get("angle", 0.0)
+    kind = design.get("shape", "rect")
     if kind == "rect":
-        sd = sd_box(w, h, cx, cy, hw, hh, ang, spec.get("radius", 0))
+        sd = sd_box(w, h, cx, cy, hw, hh, ang, design.get("radius", 0))
         bbox = rot_bbox(cx, cy, hw, hh, ang)
     else:                                   # circle / oval
         sd = c.sd_ellipse(w, h, (cx - hw, cy - hh, cx + hw, cy + hh))
         bbox = (int(cx - hw), int(cy - hh), int(2 * hw) + 1, int(2 * hh) + 1)
 
     # The photo's mount: a polaroid card, a white border or a metal ring.
-    mount = spec.get("mount", "border")
+    mount = design.get("mount", "border")
     if mount == "polaroid":
         m, bottom = 36, 150
         off, a = (bottom - m) / 2, np.deg2rad(ang)
         card = sd_box(w, h, cx - np.sin(a) * off, cy + np.cos(a) * off, hw + m, hh + (m + bottom) / 2, ang, 3)
         cov = c.fill_from_sd(card)
     elif mount == "border":
-        cov = c.fill_from_sd(sd - spec.get("border", 28))
+        cov = c.fill_from_sd(sd - design.get("border", 28))
     else:
-        cov = c.fill_from_sd(sd - spec.get("border", 18))
+        cov = c.fill_from_sd(sd - design.get("border", 18))
     img = c.drop_shadow(img, cov, 10, 16, 16, 0.5)
     if mount in ("gold", "silver"):
-        t = np.clip(sd / spec.get("border", 18), 0, 1)
+        t = np.clip(sd / design.get("border", 18), 0, 1)
         ring = c.metal(np.sin(t * np.pi) * 8, c.GOLD if mount == "gold" else c.SILVER, depth=0.9, spec_amount=0.5)
         img = c.over(img, ring, cov)
     else:
-        face = c.paper(w, h, c.rgb(spec.get("mount_color", "#fbfaf5")), seed + 3, contrast=0.3)
+        face = c.paper(w, h, c.rgb(design.get("mount_color", "#fbfaf5")), seed + 3, contrast=0.3)
         img = c.over(img, face, cov)
     inside = c.fill_from_sd(sd)
     outside = 1 - inside
@@ -190,12 +190,12 @@ def compose(spec: dict, seed: int):
     img = c.over(img, np.array((0.03, 0.025, 0.02), np.float32), inside)
     mask = mask * (1 - inside) + np.clip(sh, 0, 1) * inside
 
-    for kind_, *args in spec.get("extras", []):
+    for kind_, *args in design.get("extras", []):
         if kind_ == "pin":
             img = pushpin(img, mask, args[0] * w, args[1] * h, args[2])
         elif kind_ == "tape":
             img = tape(img, mask, args[0] * w, args[1] * h, args[2], args[3], args[4])
-    for item in spec.get("clips", []):
+    for item in design.get("clips", []):
         name, fx, fy, fs = item[:4]
         opts = item[4] if len(item) > 4 else {}
         size = int(fs * min(w, h))
@@ -204,7 +204,7 @@ def compose(spec: dict, seed: int):
             col = c.tinted(a, opts["tint"], soft=1.4)
         ch, cw = a.shape
         img = c.paste(img, col, a, int(fx * w - cw / 2), int(fy * h - ch / 2), shadow=0.35, mask=mask)
-    for text, font, fx, fy, fw, fh, opts in spec.get("text", []):
+    for text, font, fx, fy, fw, fh, opts in design.get("text", []):
         img = c.letter(img, text, font, int(fx * w), int(fy * h), int(fw * w), int(fh * h),
                        stops=opts.get("metal", c.GOLD), solid=opts.get("solid"), outline=opts.get("outline"),
                        shadow=opts.get("shadow", 0.45), mask=mask)
@@ -254,10 +254,10 @@ COLLAGES = [
 def generate(data_dir: pathlib.Path, only: int | None = None) -> None:
     out = data_dir / "Custom"
     (out / "InMask").mkdir(parents=True, exist_ok=True)
-    for i, spec in enumerate(COLLAGES, 1):
+    for i, design in enumerate(COLLAGES, 1):
         if only and only != i:
             continue
-        img, mask, (x0, y0, bw, bh) = compose(spec, 3000 + i)
+        img, mask, (x0, y0, bw, bh) = compose(design, 3000 + i)
         name = f"{i:02d}"
         c.save_jpeg(img, out / f"{name}.jpg")
         c.save_mask(mask, out / "InMask" / f"{name}.jpg")

@@ -301,8 +301,8 @@ def shade(height: np.ndarray, depth: float = 1.0, light=None, shininess: float =
     lam = np.clip(nx * light[0] + ny * light[1] + nz * light[2], 0, 1)
     hv = light + np.array([0, 0, 1], np.float32)
     hv /= np.linalg.norm(hv)
-    spec = np.clip(nx * hv[0] + ny * hv[1] + nz * hv[2], 0, 1) ** shininess
-    return lam, spec
+    specular = np.clip(nx * hv[0] + ny * hv[1] + nz * hv[2], 0, 1) ** shininess
+    return lam, specular
 
 
 def ramp(t: np.ndarray, stops) -> np.ndarray:
@@ -318,23 +318,23 @@ def metal(height: np.ndarray, stops, depth=1.0, ao=None, spec_amount=0.5, sheen=
           gamma: float = 1.0):
     """Polished metal: the lighting picks the colour along the metal's ramp;
     a gamma above 1 deepens the faces turned from the light."""
-    lam, spec = shade(height, depth, light)
+    lam, specular = shade(height, depth, light)
     t = 0.12 + 0.78 * lam ** gamma if gamma != 1.0 else 0.12 + 0.78 * lam
     if sheen is not None:
         t = t + sheen
     if ao is not None:
         t = t * ao
     col = ramp(t, stops)
-    return np.clip(col + spec_amount * spec[..., None] * np.array([1.0, 0.97, 0.88], np.float32), 0, 1)
+    return np.clip(col + spec_amount * specular[..., None] * np.array([1.0, 0.97, 0.88], np.float32), 0, 1)
 
 
 def lit(base: np.ndarray, height: np.ndarray, depth=1.0, ambient=0.45, spec_amount=0.15, shininess=20.0,
         light=None):
     """Diffuse material (wood, paint, paper) lit through a height map."""
-    lam, spec = shade(height, depth, light, shininess=shininess)
+    lam, specular = shade(height, depth, light, shininess=shininess)
     flat = (LIGHT if light is None else light)[2]
     light = ambient + (1 - ambient) * lam / flat
-    return np.clip(base * light[..., None] + spec_amount * spec[..., None], 0, 1)
+    return np.clip(base * light[..., None] + spec_amount * specular[..., None], 0, 1)
 
 
 # ----------------------------------------------------------------- compositing
@@ -427,12 +427,12 @@ def paste(dst, rgb_, alpha, x: int, y: int, shadow: float = 0.35, sdx=None, sdy=
     return dst
 
 
-def tinted(alpha: np.ndarray, stops=GOLD, depth=1.6, soft=2.0, spec=0.45) -> np.ndarray:
+def tinted(alpha: np.ndarray, stops=GOLD, depth=1.6, soft=2.0, specular=0.45) -> np.ndarray:
     """Colour an alpha shape as embossed metal: its blurred alpha is the height."""
     hgt = blur(alpha, soft) * 3.0
     x = np.linspace(0, 1, alpha.shape[0], dtype=np.float32)[:, None]
     sheen = 0.10 * np.sin(x * np.pi * 2.2) * np.ones_like(alpha)
-    return metal(hgt, stops, depth=depth, spec_amount=spec, sheen=sheen)
+    return metal(hgt, stops, depth=depth, spec_amount=specular, sheen=sheen)
 
 
 # ----------------------------------------------------------------- lettering

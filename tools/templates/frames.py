@@ -170,24 +170,24 @@ def mat(color, texture: str, seed: int):
     return c.paper(W, H, color, seed, contrast=0.35)
 
 
-def compose(spec: dict, seed: int):
-    M = spec["M"]
-    mould, mcover = moulding(spec["kind"], M, seed)
-    box = spec["window"]
-    sd = window_sd(spec["shape"], box)
-    img = mat(c.rgb(spec["mat"]), spec.get("texture", "paper"), seed + 5)
+def compose(design: dict, seed: int):
+    M = design["M"]
+    mould, mcover = moulding(design["kind"], M, seed)
+    box = design["window"]
+    sd = window_sd(design["shape"], box)
+    img = mat(c.rgb(design["mat"]), design.get("texture", "paper"), seed + 5)
     # A second, inner mat shows as a narrow coloured rim around the window.
-    if "inner_mat" in spec:
-        rim = spec.get("rim", 16)
-        inner = c.lit(mat(c.rgb(spec["inner_mat"]), "paper", seed + 6), np.zeros((H, W), np.float32),
+    if "inner_mat" in design:
+        rim = design.get("rim", 16)
+        inner = c.lit(mat(c.rgb(design["inner_mat"]), "paper", seed + 6), np.zeros((H, W), np.float32),
                       light=LIGHT)
         cut1 = c.fill_from_sd(sd - rim)
         # The outer mat's cut edge casts a thin shadow onto the inner mat.
         inner = c.over(inner, np.array((0.1, 0.07, 0.05), np.float32), c.blur(c.shift(1 - cut1, 2, 5), 4) * 0.45)
         img = c.over(img, inner, cut1)
     # Bevelled cut: the mat's white core slopes down into the window.
-    bev = spec.get("bevel", 11)
-    core = np.broadcast_to(c.rgb(spec.get("core", "#f7f4ec")), (H, W, 3)).copy()
+    bev = design.get("bevel", 11)
+    core = np.broadcast_to(c.rgb(design.get("core", "#f7f4ec")), (H, W, 3)).copy()
     slope = np.clip(sd / bev, 0, 1) * bev * 1.2
     core = c.lit(core, slope, depth=0.6, ambient=0.85, spec_amount=0.05, light=LIGHT)
     img = c.over(img, core, c.fill_from_sd(sd - bev))
@@ -228,9 +228,9 @@ FRAMES = [
 def generate(data_dir: pathlib.Path, only: int | None = None) -> None:
     out = data_dir / "TempFrames"
     out.mkdir(parents=True, exist_ok=True)
-    for i, spec in enumerate(FRAMES, 1):
+    for i, design in enumerate(FRAMES, 1):
         if only and only != i:
             continue
-        img, mask = compose(spec, 2000 + i)
+        img, mask = compose(design, 2000 + i)
         c.save_jpeg(img, out / f"{i:02d}.jpg")
         c.save_mask(mask, out / f"{i:02d}.jpg.jpeg")

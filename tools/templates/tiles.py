@@ -144,9 +144,9 @@ SILVER = [(0.0, "#2c3036"), (0.35, "#6d737c"), (0.6, "#aeb4bc"), (0.82, "#dfe3e8
 BRONZE = [(0.0, "#2a1a0c"), (0.35, "#5e3e1e"), (0.6, "#8f6535"), (0.85, "#c49a5c"), (1.0, "#f0d9a8")]
 
 
-def metal(h, stops, light=(0.0, -0.7, 0.7), strength=2.2, spec=0.45, seed=0, grain=0.0):
+def metal(h, stops, light=(0.0, -0.7, 0.7), strength=2.2, shine=0.45, seed=0, grain=0.0):
     shadeval, _, d = R.shade(h, light=light, strength=strength, ambient=0.05)
-    t = np.clip(shadeval * 0.95 + gloss(d, 30, spec) - 0.08, 0, 1)
+    t = np.clip(shadeval * 0.95 + gloss(d, 30, shine) - 0.08, 0, 1)
     if grain:
         t = t + (R.directional_noise((N, N), 40 * SS, 1.5 * SS, seed) - 0.5) * grain
     return R.ramp(t, stops)
@@ -184,7 +184,7 @@ def tile_gold_egg_and_dart():
 def tile_silver():
     h = (torus(0, 30, 14) + ramp_up(30, 60, 14, 6) + flutes(60, 150, 16, 6) + 10 * band(60, 150)[1]
          + torus(150, 200, 20) + cove(200, 226, 6) + torus(226, 250, 8))
-    return metal(h, SILVER, spec=0.6) * occlusion(h), h
+    return metal(h, SILVER, shine=0.6) * occlusion(h), h
 
 
 def tile_walnut():
@@ -200,7 +200,7 @@ def tile_oak():
 def tile_carved_bronze():
     h = (torus(0, 26, 12) + leaves(26, 130, 64, 26) + cove(130, 150, 6) + beads(150, 184, 32, 14)
          + torus(186, 230, 16) + ramp_up(230, 256, 6, 0))
-    return metal(h, BRONZE, spec=0.25, seed=5, grain=0.08) * occlusion(h, 4), h
+    return metal(h, BRONZE, shine=0.25, seed=5, grain=0.08) * occlusion(h, 4), h
 
 
 def tile_floral():
@@ -268,7 +268,7 @@ def tile_black_lacquer():
     face = band(36, 210)[1] * np.exp(-((Y - 80) ** 2) / (2 * 30.0 ** 2)) * 0.07
     col = R.ramp(t + face, [(0, "#0b0b0d"), (0.3, "#2a2b30"), (0.7, "#8a8c94"), (1, "#ffffff")])
     _, fillet = band(226, 246)
-    silver = metal(h, SILVER, spec=0.7)
+    silver = metal(h, SILVER, shine=0.7)
     return np.where(fillet[..., None] > 0, silver, col), h
 
 
