@@ -116,6 +116,15 @@ MainWindow::~MainWindow() {
   // it goes first; nothing of the document may call back into the window.
   delete canvas_;
   canvas_ = nullptr;
+  // The pages and dialogs hold the document's logic and may let go of what
+  // they gave the document (a key handler, listeners) as they go: they go
+  // while it is still there.
+  delete sidePanel_;
+  sidePanel_ = nullptr;
+  delete effects_;
+  effects_ = nullptr;
+  delete imageMenu_;
+  imageMenu_ = nullptr;
   doc_->Imaga().OnViewChange = nullptr;
   doc_->Imaga().OnProgress = nullptr;
   doc_->OnShowPage = nullptr;
