@@ -20,8 +20,7 @@ using FrameGeneratorPageTest = DocumentTest;
 
 TEST_F(FrameGeneratorPageTest, TilesFillTheGridAndTheControlsDriveTheFrame) {
   std::filesystem::create_directories(Path("lib/SFrames"));
-  IEBitmap tile(12, 12, IEPixelFormat::ie24RGB);
-  WritePhoto("lib/SFrames/1.bmp", tile);
+  WritePhoto("lib/SFrames/1.bmp", Photo(12, 12, 4));
   WritePhoto("lib/SFrames/2.bmp", Photo(12, 12, 5));
   TemplateLibrary library(Path("lib"));
   Settings settings(dir_);

@@ -20,6 +20,8 @@ using MasksPageTest = DocumentTest;
 TEST_F(MasksPageTest, MasksFillTheGridAndOkAppliesTheSelectedOne) {
   std::filesystem::create_directories(Path("lib/Masks"));
   IEBitmap black(20, 20, IEPixelFormat::ie24RGB);
+  for (int y = 0; y < 20; ++y)
+    for (int x = 0; x < 20; ++x) black.Pixel24(x, y) = CreateRGB(0, 0, 0);
   WritePhoto("lib/Masks/1.png", black);
   WriteText("lib/Masks/notes.txt", "not a mask");
   TemplateLibrary library(Path("lib"));
