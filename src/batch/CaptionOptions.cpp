@@ -49,15 +49,6 @@ void EnsureFonts() {
   static QGuiApplication app(argc, argv);
 }
 
-bool ParseIntIn(const std::string& s, int lo, int hi, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 int IndexOf(const std::string& value, const char* const* names, int count) {
   for (int i = 0; i < count; ++i)
     if (value == names[i]) return i;

@@ -17,26 +17,6 @@ namespace velmora::batch {
 
 namespace {
 
-std::vector<std::string> SplitCommas(const std::string& s) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (true) {
-    const auto comma = s.find(',', start);
-    parts.push_back(s.substr(start, comma == std::string::npos ? std::string::npos : comma - start));
-    if (comma == std::string::npos) return parts;
-    start = comma + 1;
-  }
-}
-
-bool ParseInt(const std::string& s, int lo, int hi, int& out) {
-  if (s.empty() || s.size() > 9) return false;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (*end != '\0' || v < lo || v > hi) return false;
-  out = static_cast<int>(v);
-  return true;
-}
-
 std::optional<Treatment> ParseAccent(const std::string& value, std::string& error) {
   const auto parts = SplitCommas(value);
   if (parts.size() != 3) {
@@ -44,7 +24,7 @@ std::optional<Treatment> ParseAccent(const std::string& value, std::string& erro
     return std::nullopt;
   }
   AccentSettings s;
-  if (!ParseInt(parts[0], 0, AccentSettings::kFilterCount - 1, s.filter)) {
+  if (!ParseIntIn(parts[0], 0, AccentSettings::kFilterCount - 1, s.filter)) {
     s.filter = -1;
     for (int i = 0; i < AccentSettings::kFilterCount; ++i)
       if (parts[0] == AccentSettings::kFilters[i]) s.filter = i;
@@ -53,7 +33,7 @@ std::optional<Treatment> ParseAccent(const std::string& value, std::string& erro
       return std::nullopt;
     }
   }
-  if (!ParseInt(parts[1], 1, 100, s.width)) {
+  if (!ParseIntIn(parts[1], 1, 100, s.width)) {
     error = "the width '" + parts[1] + "' must be 1..100";
     return std::nullopt;
   }
@@ -85,7 +65,7 @@ std::optional<Treatment> ParseFrameGenerator(const std::string& value, std::stri
     error = "expected TILE,WIDTH[,keep][,shadow]";
     return std::nullopt;
   }
-  if (!ParseInt(parts.back(), 1, 25, s.width)) {
+  if (!ParseIntIn(parts.back(), 1, 25, s.width)) {
     error = "the width '" + parts.back() + "' must be 1..25";
     return std::nullopt;
   }
@@ -101,7 +81,7 @@ std::optional<Treatment> ParseMask(const std::string& value, std::string& error)
   if (const auto comma = value.rfind(','); comma != std::string::npos) {
     const std::string last = value.substr(comma + 1);
     if (last.size() == 1 && last[0] >= '0' && last[0] <= '9') {
-      if (!ParseInt(last, 0, MaskStyle::kCount - 1, style)) {
+      if (!ParseIntIn(last, 0, MaskStyle::kCount - 1, style)) {
         error = "the style '" + last + "' must be 0, 1 or 2";
         return std::nullopt;
       }
@@ -123,7 +103,7 @@ std::optional<Treatment> ParseBorders(const std::string& value, std::string& err
     parts.pop_back();
   }
   if (parts.size() > 5 && parts.back().size() == 1 && parts.back()[0] >= '0' && parts.back()[0] <= '9') {
-    if (!ParseInt(parts.back(), 0, BorderSettings::kStyleCount - 1, s.style)) {
+    if (!ParseIntIn(parts.back(), 0, BorderSettings::kStyleCount - 1, s.style)) {
       error = "the style '" + parts.back() + "' must be 0, 1 or 2";
       return std::nullopt;
     }
@@ -135,7 +115,7 @@ std::optional<Treatment> ParseBorders(const std::string& value, std::string& err
   }
   int* margins[] = {&s.top, &s.bottom, &s.right, &s.left};
   for (int i = 0; i < 4; ++i)
-    if (!ParseInt(parts[i], 5, 95, *margins[i])) {
+    if (!ParseIntIn(parts[i], 5, 95, *margins[i])) {
       error = "the margin '" + parts[i] + "' must be 5..95";
       return std::nullopt;
     }
@@ -158,7 +138,7 @@ std::optional<Treatment> ParseClip(const std::string& value, std::string& error)
   std::vector<int> numbers;
   while (parts.size() > 1 && numbers.size() < 5) {
     int n = 0;
-    if (!ParseInt(parts.back(), -1000000, 1000000, n)) break;
+    if (!ParseIntIn(parts.back(), -1000000, 1000000, n)) break;
     numbers.insert(numbers.begin(), n);
     parts.pop_back();
   }
@@ -243,9 +223,9 @@ std::optional<Treatment> ParseTemplate(const char* option, TemplateFiles::Kind k
 std::optional<Treatment> ParsePlace(const std::string& value, std::string& error) {
   const auto parts = SplitCommas(value);
   PhotoPlace p;
-  if (parts.size() != 4 || !ParseInt(parts[0], -1'000'000, 1'000'000, p.x) ||
-      !ParseInt(parts[1], -1'000'000, 1'000'000, p.y) || !ParseInt(parts[2], 1, 1'000'000, p.w) ||
-      !ParseInt(parts[3], 1, 1'000'000, p.h)) {
+  if (parts.size() != 4 || !ParseIntIn(parts[0], -1'000'000, 1'000'000, p.x) ||
+      !ParseIntIn(parts[1], -1'000'000, 1'000'000, p.y) || !ParseIntIn(parts[2], 1, 1'000'000, p.w) ||
+      !ParseIntIn(parts[3], 1, 1'000'000, p.h)) {
     error = "expected X,Y,W,H in template pixels, W and H at least 1";
     return std::nullopt;
   }

@@ -43,16 +43,13 @@ std::string ProgramFolder() {
   return ec ? std::string(".") : exe.parent_path().string();
 }
 
-std::vector<std::string> SplitCommas(const std::string& text) {
-  std::vector<std::string> parts;
-  for (std::size_t start = 0;;) {
-    const auto comma = text.find(',', start);
-    std::string part = text.substr(start, comma == std::string::npos ? std::string::npos : comma - start);
+// The arguments between commas, without the spaces around them.
+std::vector<std::string> Arguments(const std::string& text) {
+  std::vector<std::string> parts = SplitCommas(text);
+  for (std::string& part : parts) {
     const auto first = part.find_first_not_of(' ');
     const auto last = part.find_last_not_of(' ');
-    parts.push_back(first == std::string::npos ? std::string() : part.substr(first, last - first + 1));
-    if (comma == std::string::npos) break;
-    start = comma + 1;
+    part = first == std::string::npos ? std::string() : part.substr(first, last - first + 1);
   }
   return parts;
 }
@@ -107,7 +104,7 @@ std::optional<Treatment> ParseEffect(const std::string& value, std::string& erro
     error = "expected a page: Sepia, Colorize, Wave, Watercolor or Reduce Colors";
     return std::nullopt;
   }
-  const std::vector<std::string> args = SplitCommas(rest);
+  const std::vector<std::string> args = Arguments(rest);
   std::vector<int> v;
   auto step = [&](std::function<void(LayerCanvas&)> run) {
     return Treatment{"--effect " + value, [run = std::move(run)](LayerCanvas& c) {

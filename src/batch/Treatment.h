@@ -30,6 +30,11 @@ struct ToolOption {
   bool flag = false;
 };
 
+// What the tools' options share in reading their values: the parts
+// between commas, and an integer of at most nine digits within lo..hi.
+std::vector<std::string> SplitCommas(const std::string& text);
+bool ParseIntIn(const std::string& text, int lo, int hi, int& out);
+
 // The tools' options, each list from the tool's own file, in the order
 // of the help text.
 const std::vector<ToolOption>& ToolOptions();

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <new>
 
-#include "imaging/FormatConvert.h"
 #include "imaging/Parallel.h"
 
 namespace velmora {
@@ -57,16 +56,11 @@ IOResult Bitmap32::LoadFromFile(const std::string& path) {
   IEBitmap picture;
   IOResult r = ReadImage(path, picture);
   if (!r) return r;
-  if (picture.PixelFormat() != IEPixelFormat::ie24RGB) {
-    IEBitmap rgb;
-    if (!rgb.Allocate(picture.Width(), picture.Height(), IEPixelFormat::ie24RGB)) {
-      r.ok = false;
-      r.message = path + ": not enough memory";
-      return r;
-    }
-    ConvertPixels(picture, rgb);
-    if (const IEBitmap* alpha = picture.AlphaChannelIfAny()) rgb.AlphaChannel() = *alpha;
-    picture = std::move(rgb);
+  // The alpha channel, when the file has one, stays with the picture.
+  if (!picture.ConvertFormat(IEPixelFormat::ie24RGB)) {
+    r.ok = false;
+    r.message = path + ": not enough memory";
+    return r;
   }
   Bitmap32 loaded = FromBitmap(picture);
   if (loaded.Width() != picture.Width()) {

@@ -3,7 +3,6 @@
 #include <cmath>
 
 #include "decor/Drawing.h"
-#include "imaging/FormatConvert.h"
 
 namespace velmora {
 
@@ -19,15 +18,10 @@ IOResult ReadTexture(const std::string& path, IEBitmap& out) {
   IEBitmap picture;
   IOResult r = ReadImage(path, picture);
   if (!r) return r;
-  if (picture.PixelFormat() != IEPixelFormat::ie24RGB) {
-    IEBitmap rgb;
-    if (!rgb.Allocate(picture.Width(), picture.Height(), IEPixelFormat::ie24RGB)) {
-      r.ok = false;
-      r.message = path + ": not enough memory for the texture";
-      return r;
-    }
-    ConvertPixels(picture, rgb);
-    picture = std::move(rgb);
+  if (!picture.ConvertFormat(IEPixelFormat::ie24RGB)) {
+    r.ok = false;
+    r.message = path + ": not enough memory for the texture";
+    return r;
   }
   picture.RemoveAlphaChannel();
   out = std::move(picture);
@@ -102,15 +96,7 @@ bool Borders::Ok() {
                           MessageKind::Information);
     s.texture = false;
   }
-  std::string error;
-  const bool done = doc_.ApplyWithoutCommit("Borders", [&](LayerCanvas& c) {
-    error = RunBorders(c, s, texturePath);
-    return error.empty();
-  });
-  if (!done) {
-    doc_.UI().ShowMessage(error, MessageKind::Error);
-    return false;
-  }
+  if (!doc_.ApplyOrTell("Borders", [&](LayerCanvas& c) { return RunBorders(c, s, texturePath); })) return false;
   doc_.FitToWindow();
   return true;
 }

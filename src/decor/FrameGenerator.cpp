@@ -206,14 +206,10 @@ void FrameGenerator::SetKeepProportions(bool keep) {
 bool FrameGenerator::Ok(const std::string& tilePath) {
   doc_.SetGuidance("Please wait...");
   doc_.UI().ProcessPendingEvents();
-  std::string error;
-  const bool done = doc_.ApplyWithoutCommit(kUndoName, [&](LayerCanvas& c) {
-    error = RunFrameGenerator(c, tilePath, settings);
-    return error.empty();
-  });
+  const bool done =
+      doc_.ApplyOrTell(kUndoName, [&](LayerCanvas& c) { return RunFrameGenerator(c, tilePath, settings); });
   if (done) doc_.FitToWindow();
   doc_.SetGuidance(ModeGuidance(mdFrameGenerator));
-  if (!done) doc_.UI().ShowMessage(error, MessageKind::Error);
   return done;
 }
 

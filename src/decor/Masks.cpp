@@ -2,8 +2,6 @@
 
 #include <cmath>
 
-#include "imaging/FormatConvert.h"
-
 namespace velmora {
 
 MaskShadow MaskShadowFor(int style, int W, int H) {
@@ -30,15 +28,8 @@ std::string RunMask(LayerCanvas& canvas, const std::string& maskPath, int style)
   IEBitmap& mask = reader.CurrentBitmap();
   if (mask.Width() != photo.Width() || mask.Height() != photo.Height())
     return maskPath + ": the mask cannot be stretched to the photo's size.";
-  IEBitmap rgbMask;
-  const IEBitmap* grey = &mask;
-  if (mask.PixelFormat() != IEPixelFormat::ie24RGB) {
-    if (!rgbMask.Allocate(mask.Width(), mask.Height(), IEPixelFormat::ie24RGB))
-      return maskPath + ": not enough memory for the mask.";
-    ConvertPixels(mask, rgbMask);
-    grey = &rgbMask;
-  }
-  AlphaFromMask(photo, *grey);
+  if (!mask.ConvertFormat(IEPixelFormat::ie24RGB)) return maskPath + ": not enough memory for the mask.";
+  AlphaFromMask(photo, mask);
   canvas.Repaint();
   const MaskShadow shadow = MaskShadowFor(style, photo.Width(), photo.Height());
   if (style == 1 || style == 2) canvas.Proc().AddSoftShadow(shadow.offset, shadow.offset, shadow.radius, true, clBlack, 100);
@@ -49,15 +40,7 @@ std::string RunMask(LayerCanvas& canvas, const std::string& maskPath, int style)
 }
 
 bool Masks::Ok(const std::string& maskPath) {
-  std::string error;
-  const bool done = doc_.ApplyWithoutCommit("Mask", [&](LayerCanvas& c) {
-    error = RunMask(c, maskPath, style);
-    return error.empty();
-  });
-  if (!done) {
-    doc_.UI().ShowMessage(error, MessageKind::Error);
-    return false;
-  }
+  if (!doc_.ApplyOrTell("Mask", [&](LayerCanvas& c) { return RunMask(c, maskPath, style); })) return false;
   doc_.FitToWindow();
   return true;
 }

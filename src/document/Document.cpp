@@ -208,6 +208,17 @@ bool Document::ApplyWithoutCommit(const std::string& name, const Chain& chain, b
   return true;
 }
 
+bool Document::ApplyOrTell(const std::string& name, const std::function<std::string(LayerCanvas&)>& work) {
+  std::string reason;
+  if (ApplyWithoutCommit(name, [&](LayerCanvas& c) {
+        reason = work(c);
+        return reason.empty();
+      }))
+    return true;
+  ui_->ShowMessage(reason, MessageKind::Error);
+  return false;
+}
+
 bool Document::ApplyDecoration(const std::string& name) {
   // The merge is the only step that can fail; doing it first keeps the
   // history untouched when it does. The undo copy does not depend on it.

@@ -151,6 +151,9 @@ class Document {
   // again from CommittedImage, Cancel takes the result away, and the next
   // mode change keeps it.
   bool ApplyWithoutCommit(const std::string& name, const Chain& chain, bool restoreFirst = true);
+  // ApplyWithoutCommit of work that returns "" or why it could not run
+  // (an unreadable file, a refused size): the reason is shown to the user.
+  bool ApplyOrTell(const std::string& name, const std::function<std::string(LayerCanvas&)>& work);
   // Apply of greeting cards, frames, collages and clip art: CommittedImage
   // (not the preview in layer 0) becomes the undo copy without touching
   // "Redo", the layers are merged into layer 0, which is then locked and
