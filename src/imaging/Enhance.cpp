@@ -400,6 +400,111 @@ inline IETriple EqualizedPixel(const IETriple& p, const IETriple& mean, const ui
   return mean;
 }
 
+// The 3 x 3 mean colours of a row from each column's sum over the three
+// rows; the edge columns repeat themselves.
+__attribute__((target_clones("avx2", "default"))) void EqualizeMeans(const uint16_t* __restrict columns, int width,
+                                                                      uint8_t* __restrict mean) {
+  const int inner = 3 * (width - 2);
+  for (int i = 0; i < inner; ++i)
+    mean[3 + i] = static_cast<uint8_t>(static_cast<uint16_t>(columns[i] + columns[i + 3] + columns[i + 6]) / 9);
+  const int last = 3 * (width - 1);
+  for (int k = 0; k < 3; ++k) {
+    const int a = columns[k], b = columns[std::min(3, last) + k];
+    mean[k] = static_cast<uint8_t>((a + a + b) / 9);
+    if (width > 1) mean[last + k] = static_cast<uint8_t>((columns[last - 3 + k] + 2 * columns[last + k]) / 9);
+  }
+}
+
+// EqualizedPixel over columns x1..x2-1 of a row, from its pixels and their
+// means, without a branch, which noisy photos would mispredict: the table
+// and the result are selected.
+void EqualizeSpan(const uint8_t* src, const uint8_t* mean, const uint8_t* left, const uint8_t* right, int x1,
+                  int x2, uint8_t* dst) {
+  for (int x = x1; x < x2; ++x) {
+    const uint8_t* p = src + 3 * static_cast<std::size_t>(x);
+    const uint8_t* m = mean + 3 * static_cast<std::size_t>(x);
+    const int l = GreyLevel(p[2], p[1], p[0]), n = GreyLevel(m[2], m[1], m[0]);
+    const int lo = left[l], hi = right[l];
+    const bool spread = lo != hi;
+    const uint8_t* ends = spread && n > hi ? right : left;
+    const uint32_t mask = 0u - static_cast<uint32_t>(spread && n <= hi && n >= lo);
+    const uint32_t chosen = ((m[0] | m[1] << 8 | uint32_t{m[2]} << 16) & mask) |
+                            ((ends[p[0]] | ends[p[1]] << 8 | uint32_t{ends[p[2]]} << 16) & ~mask);
+    uint8_t* d = dst + 3 * static_cast<std::size_t>(x);
+    d[0] = static_cast<uint8_t>(chosen);
+    d[1] = static_cast<uint8_t>(chosen >> 8);
+    d[2] = static_cast<uint8_t>(chosen >> 16);
+  }
+}
+
+// The output levels as 32-bit lanes for the vector form: left[v] at v,
+// right[v] at 256 + v.
+struct EqualizeTables {
+  const uint8_t* left;
+  const uint8_t* right;
+  alignas(32) int32_t ends[512];
+  EqualizeTables(const uint8_t* l, const uint8_t* r) : left(l), right(r) {
+    for (int v = 0; v < 256; ++v) ends[v] = l[v], ends[256 + v] = r[v];
+  }
+};
+
+// Eight pixels of three bytes from p (reading 4 bytes beyond the 24) as
+// 32-bit lanes B | G << 8 | R << 16.
+__attribute__((target("avx2"))) inline __m256i Load8Pixels(const uint8_t* p) {
+  const __m256i bytes = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+      _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 12)), 1);
+  const __m256i spread = _mm256_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1,  //
+                                          0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+  return _mm256_shuffle_epi8(bytes, spread);
+}
+
+// GreyLevel of pixel lanes: the division by 100 as (v x 5243) >> 19, exact
+// for every v up to 255 x 100.
+__attribute__((target("avx2"))) inline __m256i GreyLanes(__m256i px) {
+  const __m256i byte = _mm256_set1_epi32(255);
+  const __m256i v = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_and_si256(px, byte), _mm256_set1_epi32(8)),
+                       _mm256_mullo_epi32(_mm256_and_si256(_mm256_srli_epi32(px, 8), byte), _mm256_set1_epi32(71))),
+      _mm256_mullo_epi32(_mm256_srli_epi32(px, 16), _mm256_set1_epi32(21)));
+  return _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(5243)), 19);
+}
+
+// EqualizeSpan eight pixels at a time; src and mean may be read 4 bytes
+// beyond the row. The same integers as the plain loop, which does the rest.
+__attribute__((target("avx2"))) void EqualizeSpanAvx2(const uint8_t* src, const uint8_t* mean,
+                                                     const EqualizeTables& t, int x1, int x2, uint8_t* dst) {
+  const __m256i byte = _mm256_set1_epi32(255), rightHalf = _mm256_set1_epi32(256);
+  const __m256i pack = _mm256_setr_epi8(0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1,  //
+                                        0, 1, 2, 4, 5, 6, 8, 9, 10, 12, 13, 14, -1, -1, -1, -1);
+  int x = x1;
+  for (; x + 8 <= x2; x += 8) {
+    const std::size_t at = 3 * static_cast<std::size_t>(x);
+    const __m256i px = Load8Pixels(src + at), m = Load8Pixels(mean + at);
+    const __m256i l = GreyLanes(px), n = GreyLanes(m);
+    const __m256i lo = _mm256_i32gather_epi32(t.ends, l, 4);
+    const __m256i hi = _mm256_i32gather_epi32(t.ends + 256, l, 4);
+    const __m256i spread = _mm256_xor_si256(_mm256_cmpeq_epi32(lo, hi), _mm256_set1_epi32(-1));
+    const __m256i above = _mm256_and_si256(spread, _mm256_cmpgt_epi32(n, hi));
+    const __m256i inside = _mm256_andnot_si256(
+        _mm256_or_si256(_mm256_cmpgt_epi32(n, hi), _mm256_cmpgt_epi32(lo, n)), spread);
+    const __m256i base = _mm256_and_si256(above, rightHalf);
+    const __m256i e0 = _mm256_i32gather_epi32(t.ends, _mm256_add_epi32(base, _mm256_and_si256(px, byte)), 4);
+    const __m256i e1 = _mm256_i32gather_epi32(
+        t.ends, _mm256_add_epi32(base, _mm256_and_si256(_mm256_srli_epi32(px, 8), byte)), 4);
+    const __m256i e2 = _mm256_i32gather_epi32(t.ends, _mm256_add_epi32(base, _mm256_srli_epi32(px, 16)), 4);
+    const __m256i ends =
+        _mm256_or_si256(e0, _mm256_or_si256(_mm256_slli_epi32(e1, 8), _mm256_slli_epi32(e2, 16)));
+    const __m256i chosen = _mm256_shuffle_epi8(_mm256_blendv_epi8(ends, m, inside), pack);
+    const __m128i low = _mm256_castsi256_si128(chosen), high = _mm256_extracti128_si256(chosen, 1);
+    uint8_t* d = dst + at;
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d), low);
+    _mm_storeu_si32(d + 8, _mm_srli_si128(low, 8));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 12), high);
+    _mm_storeu_si32(d + 20, _mm_srli_si128(high, 8));
+  }
+  EqualizeSpan(src, mean, t.left, t.right, x, x2, dst);
+}
 
 }  // namespace
 
@@ -411,6 +516,8 @@ void ImageProc::HistAutoEqualize() {
     const int width = bmp.Width(), height = bmp.Height();
     uint8_t left[256], right[256];
     EqualizeRanges(GreyHistogram(bmp), static_cast<double>(width) * height, left, right);
+    const EqualizeTables tables(left, right);
+    const bool avx2 = UseAvx2();
     // Every pixel reads its unchanged neighbours. The rows are treated in
     // slices, each changing its own rows in place while it keeps the
     // original of the row above; the rows just outside each slice are
@@ -428,7 +535,8 @@ void ImageProc::HistAutoEqualize() {
     ParallelRows(
         0, slices,
         [&](int first, int last) {
-          std::vector<uint8_t> previous(rowBytes), current(rowBytes);
+          // The vector form reads 4 bytes beyond a row.
+          std::vector<uint8_t> previous(rowBytes + 4), current(rowBytes + 4), mean(rowBytes + 4);
           std::vector<uint16_t> columns(rowBytes);  // each column's sum over three rows
           for (int c = first; c < last; ++c) {
             std::memcpy(previous.data(), above(c), rowBytes);
@@ -439,36 +547,11 @@ void ImageProc::HistAutoEqualize() {
               const uint8_t* next = y + 1 < end ? bmp.ScanLine(std::min(y + 1, height - 1)) : below(c);
               for (std::size_t i = 0; i < rowBytes; ++i)
                 columns[i] = static_cast<uint16_t>(previous[i] + current[i] + next[i]);
-              const uint8_t* src = current.data();
-              // The choice of EqualizedPixel without a branch, which noisy
-              // photos would mispredict: the mean is always made, the
-              // table and the result are selected.
-              auto equalize = [&](int x, int xa, int xb) {
-                const uint8_t* p = src + 3 * static_cast<std::size_t>(x);
-                const int l = GreyLevel(p[2], p[1], p[0]);
-                // The 3 x 3 mean colour.
-                const uint16_t* a = &columns[3 * static_cast<std::size_t>(xa)];
-                const uint16_t* m = &columns[3 * static_cast<std::size_t>(x)];
-                const uint16_t* b = &columns[3 * static_cast<std::size_t>(xb)];
-                const uint32_t mb = (a[0] + m[0] + b[0]) / 9u, mg = (a[1] + m[1] + b[1]) / 9u;
-                const uint32_t mr = (a[2] + m[2] + b[2]) / 9u;
-                const int n = GreyLevel(static_cast<int>(mr), static_cast<int>(mg), static_cast<int>(mb));
-                const int lo = left[l], hi = right[l];
-                const bool spread = lo != hi;
-                const uint8_t* ends = spread && n > hi ? right : left;
-                const uint32_t mask = 0u - static_cast<uint32_t>(spread && n <= hi && n >= lo);
-                const uint32_t chosen = ((mb | mg << 8 | mr << 16) & mask) |
-                                        ((ends[p[0]] | ends[p[1]] << 8 | uint32_t{ends[p[2]]} << 16) & ~mask);
-                uint8_t* d = row + 3 * static_cast<std::size_t>(x);
-                d[0] = static_cast<uint8_t>(chosen);
-                d[1] = static_cast<uint8_t>(chosen >> 8);
-                d[2] = static_cast<uint8_t>(chosen >> 16);
-              };
-              // Edge columns repeat themselves.
-              const int inner1 = std::max(w.x1, 1), inner2 = std::max(inner1, std::min(w.x2, width - 1));
-              for (int x = w.x1; x < std::min(inner1, w.x2); ++x) equalize(x, 0, std::min(x + 1, width - 1));
-              for (int x = inner1; x < inner2; ++x) equalize(x, x - 1, x + 1);
-              for (int x = std::max(inner2, w.x1); x < w.x2; ++x) equalize(x, std::max(x - 1, 0), x);
+              EqualizeMeans(columns.data(), width, mean.data());
+              if (avx2)
+                EqualizeSpanAvx2(current.data(), mean.data(), tables, w.x1, w.x2, row);
+              else
+                EqualizeSpan(current.data(), mean.data(), left, right, w.x1, w.x2, row);
               std::swap(previous, current);
             }
           }

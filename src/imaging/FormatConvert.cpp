@@ -205,17 +205,48 @@ void ConvertPixels(const IEBitmap& src, IEBitmap& dst) {
   }
 }
 
+__attribute__((target_clones("avx2", "default"))) void GreyLevels(const uint8_t* __restrict bgr,
+                                                                   uint8_t* __restrict out, int n) {
+  // 255 x (21 + 71 + 8) fits in 16 bits, where the division by 100 is a
+  // multiplication of vector lanes.
+  for (int x = 0; x < n; ++x) {
+    const uint16_t v = static_cast<uint16_t>(bgr[3 * x] * 8 + bgr[3 * x + 1] * 71 + bgr[3 * x + 2] * 21);
+    out[x] = static_cast<uint8_t>(v / 100);
+  }
+}
+
 std::array<uint64_t, 256> GreyHistogram(const IEBitmap& bmp) {
   const int width = bmp.Width(), height = bmp.Height();
   const int chunks = ParallelChunkCount(height);
   std::vector<std::array<uint64_t, 256>> partial(chunks);
   ParallelChunks(height, chunks, [&](int c, int y0, int y1) {
+    // Four tables counted in turn: neighbouring pixels of a photo often
+    // share a level, and one table would make each count wait for the last.
+    std::vector<uint32_t> counts(4 * 256, 0);
+    std::vector<uint8_t> levels(width);
     auto& h = partial[c];
     h.fill(0);
+    auto flush = [&] {
+      for (int i = 0; i < 256; ++i) {
+        h[i] += uint64_t{counts[i]} + counts[256 + i] + counts[512 + i] + counts[768 + i];
+        counts[i] = counts[256 + i] = counts[512 + i] = counts[768 + i] = 0;
+      }
+    };
+    uint64_t counted = 0;  // since the last flush, so no 32-bit count wraps
     for (int y = y0; y < y1; ++y) {
-      const uint8_t* p = bmp.ScanLine(y);
-      for (int x = 0; x < width; ++x, p += 3) ++h[GreyLevel(p[2], p[1], p[0])];
+      GreyLevels(bmp.ScanLine(y), levels.data(), width);
+      int x = 0;
+      for (; x + 4 <= width; x += 4) {
+        ++counts[levels[x]];
+        ++counts[256 + levels[x + 1]];
+        ++counts[512 + levels[x + 2]];
+        ++counts[768 + levels[x + 3]];
+      }
+      for (; x < width; ++x) ++counts[levels[x]];
+      counted += static_cast<uint64_t>(width);
+      if (counted > (uint64_t{1} << 31)) flush(), counted = 0;
     }
+    flush();
   });
   std::array<uint64_t, 256> h{};
   for (const auto& q : partial)

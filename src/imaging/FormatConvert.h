@@ -18,5 +18,8 @@ inline int GreyLevel(int r, int g, int b) { return (r * 21 + g * 71 + b * 8) / 1
 
 // How many pixels of an ie24RGB picture have each grey level.
 std::array<uint64_t, 256> GreyHistogram(const IEBitmap& bmp);
+// GreyLevel of `n` pixels stored B, G, R, into `out` (vector code where
+// the processor has it; the same integers either way).
+void GreyLevels(const uint8_t* bgr, uint8_t* out, int n);
 
 }  // namespace velmora

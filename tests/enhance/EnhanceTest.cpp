@@ -213,14 +213,20 @@ TEST(HistAutoEqualize, WorkedExamples) {
 
 TEST(HistAutoEqualize, EqualsThePlainForm) {
   // Up to 64 slices of rows: the tall picture gives slices of several rows.
-  for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 5}, std::pair{37, 23}, std::pair{19, 150}}) {
-    for (const IEBitmap& source : {Photo(w, h), test::Random(w, h, F::ie24RGB, w * h)}) {
-      IEBitmap fast = source, plain = source;
-      Apply(fast, kEqualize);
-      enhance::HistAutoEqualizeReference(plain);
-      EXPECT_TRUE(test::SamePixels(fast, plain)) << w << "x" << h;
+  // The vector form takes eight pixels at a time: 37 leaves five after the
+  // groups, 8 none.
+  for (bool simd : {true, false}) {
+    enhance::SetEnhanceSimd(simd);
+    for (auto [w, h] : {std::pair{1, 1}, std::pair{2, 5}, std::pair{8, 3}, std::pair{37, 23}, std::pair{19, 150}}) {
+      for (const IEBitmap& source : {Photo(w, h), test::Random(w, h, F::ie24RGB, w * h)}) {
+        IEBitmap fast = source, plain = source;
+        Apply(fast, kEqualize);
+        enhance::HistAutoEqualizeReference(plain);
+        EXPECT_TRUE(test::SamePixels(fast, plain)) << w << "x" << h << (simd ? " simd" : " plain");
+      }
     }
   }
+  enhance::SetEnhanceSimd(true);
 }
 
 // --- AdjustLumSatHistogram ------------------------------------------------------
