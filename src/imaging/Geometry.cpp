@@ -3,7 +3,10 @@
 // the whole bitmap (CropSel reads the selection itself), accept every pixel
 // format and replace the bitmap, size included, in one step.
 
+#include <immintrin.h>
+
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <clocale>
 #include <cmath>
@@ -33,6 +36,8 @@ const char* ResampleFilterName(ResampleFilter f) {
 namespace geometry {
 
 namespace {
+
+std::atomic<bool> gSimd{true};
 
 inline int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
 
@@ -259,7 +264,47 @@ struct RowPlan {
   std::vector<int32_t> weights;  // K per destination pixel
   bool allFast = false;        // every divider is a reciprocal ...
   std::vector<float> reciprocal;  // ... one per byte of the row
+  // Strong reductions (lists longer than 16): windows of `longBytes` bytes,
+  // a multiple of 24, each weight repeated for its pixel's channels.
+  int longBytes = 0;             // 0: no long windows
+  std::vector<int32_t> longWeights;  // longBytes per destination pixel
+  bool avx2 = false;             // the long windows in vector code
 };
+
+// Whether each destination pixel's sources are consecutive.
+bool Consecutive(const Contributors& c, int i) {
+  const int b = c.start[i], n = c.start[i + 1] - b;
+  bool consecutive = true;
+  for (int e = 1; e < n; ++e) consecutive &= c.index[b + e] == c.index[b] + e;
+  return consecutive;
+}
+
+// Long windows for the destination pixels whose sources are consecutive
+// (at the edges, where sources are mirrored, they are not: the list is
+// used there).
+void PlanLongWindows(RowPlan& plan, const Contributors& c, int srcSize, int K, int channels) {
+  const int bytes = (K * channels + 23) / 24 * 24;
+  if (bytes % channels != 0 || bytes / channels > srcSize) return;
+  const int window = bytes / channels;
+  std::vector<int> first(c.count, -1);
+  std::vector<int32_t> weights(static_cast<std::size_t>(c.count) * bytes, 0);
+  for (int i = 0; i < c.count; ++i) {
+    const int b = c.start[i], n = c.start[i + 1] - b;
+    if (n == 0 || !Consecutive(c, i)) continue;
+    first[i] = std::min(c.index[b], srcSize - window);  // the window stays inside the row
+    const int offset = c.index[b] - first[i];
+    for (int e = 0; e < n; ++e)
+      for (int ch = 0; ch < channels; ++ch)
+        weights[static_cast<std::size_t>(i) * bytes + (offset + e) * channels + ch] = c.weight[b + e];
+  }
+  plan.first = std::move(first);
+  plan.longWeights = std::move(weights);
+  plan.longBytes = bytes;
+  plan.avx2 = gSimd.load(std::memory_order_relaxed) && [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+}
 
 // Divides a row of sums (CH per pixel) by their pixels' dividers.
 template <int CH>
@@ -286,6 +331,7 @@ RowPlan MakeRowPlan(const Contributors& c, int srcSize, const std::vector<Divide
   }
   int K = 0;
   for (int i = 0; i < c.count; ++i) K = std::max(K, c.start[i + 1] - c.start[i]);
+  if (K > 16 && K <= srcSize) PlanLongWindows(plan, c, srcSize, K, channels);
   if (K < 1 || K > 16 || K > srcSize) return plan;
   plan.K = K;
   plan.first.assign(c.count, -1);
@@ -293,9 +339,7 @@ RowPlan MakeRowPlan(const Contributors& c, int srcSize, const std::vector<Divide
   for (int i = 0; i < c.count; ++i) {
     const int b = c.start[i], n = c.start[i + 1] - b;
     if (n == 0) continue;
-    bool consecutive = true;
-    for (int e = 1; e < n; ++e) consecutive &= c.index[b + e] == c.index[b] + e;
-    if (!consecutive) continue;
+    if (!Consecutive(c, i)) continue;
     const int first = std::min(c.index[b], srcSize - K);  // the window stays inside the row
     const int offset = c.index[b] - first;
     plan.first[i] = first;
@@ -332,9 +376,88 @@ void KernelRowsWindowed(const IEBitmap& src, Buffer& work, const RowPlan& plan, 
   }
 }
 
+// The sums of one row over long windows, 24 bytes at a time into 24 lanes,
+// lane l holding channel l mod CH; integer sums do not depend on the order.
+// The destination pixels without a window take their lists.
+void ListSums(const uint8_t* s, const Contributors& c, int i, int channels, int32_t* sums) {
+  for (int ch = 0; ch < channels; ++ch) {
+    int32_t sum = 0;
+    for (int e = c.start[i]; e < c.start[i + 1]; ++e)
+      sum += c.weight[e] * s[static_cast<std::size_t>(c.index[e]) * channels + ch];
+    sums[static_cast<std::size_t>(i) * channels + ch] = sum;
+  }
+}
+
+void LaneSums(const int32_t* lanes, int channels, int32_t* sums) {
+  for (int ch = 0; ch < channels; ++ch) {
+    int32_t sum = 0;
+    for (int l = ch; l < 24; l += channels) sum += lanes[l];
+    sums[ch] = sum;
+  }
+}
+
+void LongWindowSums(const uint8_t* s, const RowPlan& plan, int channels, int32_t* sums) {
+  const Contributors& c = *plan.c;
+  const int bytes = plan.longBytes;
+  for (int i = 0; i < c.count; ++i) {
+    if (plan.first[i] < 0) {
+      ListSums(s, c, i, channels, sums);
+      continue;
+    }
+    const uint8_t* p = s + static_cast<std::size_t>(plan.first[i]) * channels;
+    const int32_t* w = plan.longWeights.data() + static_cast<std::size_t>(i) * bytes;
+    int32_t lanes[24] = {};
+    for (int j = 0; j < bytes; j += 24)
+      for (int l = 0; l < 24; ++l) lanes[l] += w[j + l] * p[j + l];
+    LaneSums(lanes, channels, sums + static_cast<std::size_t>(i) * channels);
+  }
+}
+
+// Eight bytes times their eight weights.
+__attribute__((target("avx2"))) inline __m256i Products8(const uint8_t* b, const int32_t* w) {
+  return _mm256_mullo_epi32(_mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b))),
+                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+}
+
+__attribute__((target("avx2"))) void LongWindowSumsAvx2(const uint8_t* s, const RowPlan& plan, int channels,
+                                                       int32_t* sums) {
+  const Contributors& c = *plan.c;
+  const int bytes = plan.longBytes;
+  for (int i = 0; i < c.count; ++i) {
+    if (plan.first[i] < 0) {
+      ListSums(s, c, i, channels, sums);
+      continue;
+    }
+    const uint8_t* p = s + static_cast<std::size_t>(plan.first[i]) * channels;
+    const int32_t* w = plan.longWeights.data() + static_cast<std::size_t>(i) * bytes;
+    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0;
+    for (int j = 0; j < bytes; j += 24) {
+      a0 = _mm256_add_epi32(a0, Products8(p + j, w + j));
+      a1 = _mm256_add_epi32(a1, Products8(p + j + 8, w + j + 8));
+      a2 = _mm256_add_epi32(a2, Products8(p + j + 16, w + j + 16));
+    }
+    alignas(32) int32_t lanes[24];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a0);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), a1);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16), a2);
+    LaneSums(lanes, channels, sums + static_cast<std::size_t>(i) * channels);
+  }
+}
+
 template <int CH>
 void KernelRowsPass(const IEBitmap& src, Buffer& work, const RowPlan& plan, const std::vector<Divider>& div,
                     int begin, int end) {
+  if (plan.longBytes > 0) {
+    std::vector<int32_t> sums(static_cast<std::size_t>(plan.c->count) * CH);
+    for (int y = begin; y < end; ++y) {
+      if (plan.avx2)
+        LongWindowSumsAvx2(src.ScanLine(y), plan, CH, sums.data());
+      else
+        LongWindowSums(src.ScanLine(y), plan, CH, sums.data());
+      DivideRow<CH>(sums.data(), work.Row(y), plan.c->count, plan, div);
+    }
+    return;
+  }
   switch (plan.K) {
 #define VELMORA_WINDOW(k) \
   case k: KernelRowsWindowed<CH, k>(src, work, plan, div, begin, end); return;
@@ -390,6 +513,8 @@ void KernelColumnsPass(const Buffer& work, IEBitmap& dst, std::size_t rowBytes, 
 }
 
 }  // namespace
+
+void SetKernelSimd(bool enabled) { gSimd.store(enabled); }
 
 bool KernelResample(const IEBitmap& src, IEBitmap& dst, int channels, ResampleFilter f, const PercentFn& percent) {
   const int W = src.Width(), H = src.Height(), W2 = dst.Width(), H2 = dst.Height();

@@ -70,6 +70,9 @@ inline uint8_t DivideClamp(int sum, const Divider& v) {
 // caller with the target size and the same format. False when the work
 // buffer cannot be had (dst then holds nothing useful).
 bool KernelResample(const IEBitmap& src, IEBitmap& dst, int channels, ResampleFilter f, const PercentFn& percent);
+// Whether strong reductions may use vector code where the processor has
+// it (the same bytes either way; tests compare both).
+void SetKernelSimd(bool enabled);
 
 // One fragment of the area walk along one axis: the piece of source sample
 // `index` that lies in destination sample `dest`.

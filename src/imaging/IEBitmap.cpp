@@ -39,6 +39,7 @@ const char* PixelFormatName(IEPixelFormat f) {
 namespace {
 
 constexpr std::size_t kSystemBlock = 1 << 20;  // from here on, zeroed pages from the system
+constexpr std::size_t kHugeBlock = 8 << 20;    // and from here on, huge ones where the system has them
 
 class MemoryStore final : public PixelStore {
  public:
@@ -86,6 +87,9 @@ std::unique_ptr<PixelStore> MakeMemoryStore(std::size_t size, std::size_t rowLen
   if (bytes >= kSystemBlock) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
+    // A photo's pixels are written whole right after they are taken (a
+    // decode, a copy): huge pages spare a fault per 4 KB.
+    if (bytes >= kHugeBlock) madvise(p, bytes, MADV_HUGEPAGE);
     base = static_cast<uint8_t*>(p);
     mapped = true;
   } else {

@@ -236,20 +236,25 @@ TEST(ResampleKernel, FastEqualsPlain) {
     int W, H, W2, H2;
   };
   const Size sizes[] = {{13, 9, 5, 4},  {13, 9, 29, 17}, {7, 11, 7, 11}, {1, 1, 5, 3},  {1, 6, 4, 1},
-                        {17, 3, 1, 1},  {40, 30, 9, 31}, {5, 5, 3, 12},  {2, 2, 64, 1}, {31, 2, 30, 2}};
+                        {17, 3, 1, 1},  {40, 30, 9, 31}, {5, 5, 3, 12},  {2, 2, 64, 1}, {31, 2, 30, 2},
+                        // Strong reductions: lists longer than sixteen sources.
+                        {300, 7, 11, 3}, {90, 40, 4, 2}};
+  for (bool simd : {true, false})
   for (ResampleFilter f : {rfTriangle, rfHermite, rfBell, rfBSpline, rfLanczos3, rfMitchell, rfNearest, rfLinear,
                            rfFastLinear})
     for (F fmt : {F::ie8g, F::ie24RGB, F::ieCMYK})
       for (const Size& s : sizes)
         for (int kind = 0; kind < 2; ++kind) {
+          g::SetKernelSimd(simd);
           const IEBitmap src = kind ? Structured(s.W, s.H, fmt) : Random(s.W, s.H, fmt, s.W * 31 + s.H);
           const int ch = g::ByteChannels(fmt);
           IEBitmap want(s.W2, s.H2, fmt), got(s.W2, s.H2, fmt);
           ReferenceKernelResample(src, want, ch, f);
           ASSERT_TRUE(g::KernelResample(src, got, ch, f, {}));
           ASSERT_TRUE(SamePixels(got, want)) << ResampleFilterName(f) << " " << PixelFormatName(fmt) << " " << s.W
-                                             << "x" << s.H << " to " << s.W2 << "x" << s.H2;
+                                             << "x" << s.H << " to " << s.W2 << "x" << s.H2 << (simd ? " simd" : "");
         }
+  g::SetKernelSimd(true);
 }
 
 // ---------------------------------------------------------------------------

@@ -121,6 +121,14 @@ bool DecodeBilevel(PnmReader& r, bool plain, IEBitmap& bmp) {
   return true;
 }
 
+void SwapRedBlue(const uint8_t* __restrict rgb, uint8_t* __restrict bgr, int n) {
+  for (int x = 0; x < n; ++x) {
+    bgr[3 * x] = rgb[3 * x + 2];
+    bgr[3 * x + 1] = rgb[3 * x + 1];
+    bgr[3 * x + 2] = rgb[3 * x];
+  }
+}
+
 bool DecodeSamples(PnmReader& r, bool plain, int channels, uint32_t maxval, IEBitmap& bmp) {
   const int w = bmp.Width();
   const std::vector<uint8_t> scale = ScaleTable(maxval);
@@ -137,6 +145,11 @@ bool DecodeSamples(PnmReader& r, bool plain, int channels, uint32_t maxval, IEBi
       }
     } else {
       if (!r.Read(raw.data(), raw.size())) return false;
+      if (maxval == 255 && channels == 3) {
+        // The usual photo: bytes as they are, R and B swapped, in one pass.
+        SwapRedBlue(raw.data(), bmp.ScanLine(y), w);
+        continue;
+      }
       for (std::size_t i = 0; i < samples; ++i) {
         const uint32_t v = bytesPerSample == 2 ? (raw[2 * i] << 8 | raw[2 * i + 1]) : raw[i];
         if (v > maxval) return r.Fail("sample value out of range");
