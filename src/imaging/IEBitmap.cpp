@@ -259,7 +259,12 @@ static void CopyRows(const IEBitmap& src, IEBitmap& dst) {
 void IEBitmap::AssignImage(const IEBitmap& source) {
   if (this == &source) return;
   std::unique_ptr<IEBitmap> keepAlpha = std::move(alpha_);
-  Allocate(source.width_, source.height_, source.format_);
+  // A picture of the same shape keeps its rows: the undo and commit copies
+  // of a large photo are made again and again, and fresh pages would each
+  // be cleared by the system first.
+  const bool sameShape = store_ && width_ == source.width_ && height_ == source.height_ &&
+                         format_ == source.format_ && (format_ != IEPixelFormat::ie8p || palette_);
+  if (!sameShape) Allocate(source.width_, source.height_, source.format_);
   alpha_ = std::move(keepAlpha);
   if (!IsEmpty()) {
     CopyRows(source, *this);

@@ -98,6 +98,28 @@ TEST(Bitmap, AssignCopiesThePalette) {
   EXPECT_EQ(dst.Palette()[7], RGB(1, 2, 3));
 }
 
+TEST(Bitmap, AssignOverAPictureOfTheSameShapeReplacesEverything) {
+  // The rows are kept and written over: nothing of the old picture stays.
+  IEBitmap src(3, 2, F::ie8p), dst(3, 2, F::ie8p);
+  src.Palette()[7] = RGB(1, 2, 3);
+  src.ScanLine(1)[2] = 7;
+  dst.Palette()[7] = RGB(9, 9, 9);
+  dst.ScanLine(1)[2] = 200;
+  dst.Assign(src);
+  EXPECT_EQ(dst.Palette()[7], RGB(1, 2, 3));
+  EXPECT_EQ(dst.ScanLine(1)[2], 7);
+
+  IEBitmap photo = test::Random(6, 5, F::ie24RGB, 3), copy = test::Random(6, 5, F::ie24RGB, 4);
+  photo.SetAlpha(2, 3, 40);
+  copy.SetAlpha(2, 3, 90);
+  const uint8_t* rows = copy.ScanLine(0);
+  copy.Assign(photo);
+  EXPECT_EQ(copy.ScanLine(0), rows);
+  EXPECT_TRUE(test::SamePixels(copy, photo));
+  EXPECT_EQ(copy.Alpha(2, 3), 40);
+  EXPECT_EQ(copy.AlphaAllOpaque(), photo.AlphaAllOpaque());
+}
+
 TEST(Bitmap, AssignImageKeepsItsOwnAlphaAndClearsTheOpaqueFlag) {
   IEBitmap src = test::Random(4, 4, F::ie24RGB);
   src.SetAlpha(0, 0, 9);
