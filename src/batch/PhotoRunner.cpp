@@ -15,7 +15,8 @@ namespace velmora::batch {
 // The shared state of one run.
 class PhotoRunner {
  public:
-  PhotoRunner(int count, std::size_t budget) : budget_(budget), footprint_(count, 0), loaded_(count, false), count_(count) {}
+  PhotoRunner(int count, std::size_t budget, std::size_t possible)
+      : budget_(budget), possible_(possible), footprint_(count, 0), loaded_(count, false), count_(count) {}
 
   // The next photo this worker may start, or -1 when none is left.
   int Take() {
@@ -47,16 +48,17 @@ class PhotoRunner {
  private:
   // Called with the lock held: whether one more photo as large as the
   // largest so far fits beside those under way, the undecoded ones counted
-  // as that large too. Before any photo is decoded nothing is known, and
-  // nothing more starts.
+  // as that large too. Before any photo is decoded, every photo counts as
+  // the largest the reader lets through.
   bool Fits() const {
     const auto undecoded = static_cast<std::size_t>(running_ - decoded_);
-    return largest_ > 0 && inFlight_ + (undecoded + 1) * largest_ <= budget_;
+    const std::size_t size = largest_ > 0 ? largest_ : possible_;
+    return size > 0 && size <= budget_ && inFlight_ + (undecoded + 1) * size <= budget_;
   }
 
   std::mutex mutex_;
   std::condition_variable changed_;
-  const std::size_t budget_;
+  const std::size_t budget_, possible_;
   std::vector<std::size_t> footprint_;  // of the photos under way
   std::vector<bool> loaded_;
   std::size_t inFlight_ = 0, largest_ = 0;
@@ -68,13 +70,15 @@ class PhotoRunner {
 void PhotoSlot::Loaded(int width, int height) { runner_.Loaded(index_, PhotoFootprint(width, height)); }
 
 std::size_t PhotoFootprint(int width, int height) {
-  return 2 * 3 * static_cast<std::size_t>(std::max(width, 0)) * static_cast<std::size_t>(std::max(height, 0));
+  return PhotoFootprint(static_cast<uint64_t>(std::max(width, 0)) * static_cast<uint64_t>(std::max(height, 0)));
 }
 
-void RunPhotos(int count, int workers, std::size_t memoryBudget,
+std::size_t PhotoFootprint(uint64_t pixels) { return 2 * 3 * static_cast<std::size_t>(pixels); }
+
+void RunPhotos(int count, int workers, std::size_t memoryBudget, std::size_t largestFootprint,
                const std::function<void(int index, PhotoSlot& slot)>& work) {
   if (count <= 0) return;
-  PhotoRunner runner(count, memoryBudget);
+  PhotoRunner runner(count, memoryBudget, largestFootprint);
   auto worker = [&] {
     for (int i; (i = runner.Take()) >= 0;) {
       PhotoSlot slot(runner, i);

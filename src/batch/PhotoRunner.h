@@ -18,7 +18,7 @@ class PhotoSlot {
   void Loaded(int width, int height);
 
  private:
-  friend void RunPhotos(int, int, std::size_t, const std::function<void(int, PhotoSlot&)>&);
+  friend void RunPhotos(int, int, std::size_t, std::size_t, const std::function<void(int, PhotoSlot&)>&);
   PhotoSlot(PhotoRunner& runner, int index) : runner_(runner), index_(index) {}
   PhotoRunner& runner_;
   int index_;
@@ -27,14 +27,17 @@ class PhotoSlot {
 // The memory a photo of width x height pixels is expected to take while it
 // is treated: the picture and one working copy of it.
 std::size_t PhotoFootprint(int width, int height);
+std::size_t PhotoFootprint(uint64_t pixels);
 
 // Runs work(i, slot) for every i in [0, count), up to `workers` at a time.
 // A further photo starts only when the photos under way (those not yet
 // decoded counted as large as the largest so far) and one more of that
-// size fit in `memoryBudget`, so not before a first photo is decoded; a
-// photo always starts when none is under way.
+// size fit in `memoryBudget`. Before any photo is decoded, the photos are
+// counted as large as the reader lets through (`largestFootprint`): where
+// that fits several times, the first photos start together, otherwise one
+// at a time. A photo always starts when none is under way.
 // Returns when every photo is done; work must not throw.
-void RunPhotos(int count, int workers, std::size_t memoryBudget,
+void RunPhotos(int count, int workers, std::size_t memoryBudget, std::size_t largestFootprint,
                const std::function<void(int index, PhotoSlot& slot)>& work);
 
 // The cores (VELMORA_THREADS when set), at most `count`, at least 1.

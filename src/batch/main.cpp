@@ -405,7 +405,8 @@ int main(int argc, char** argv) {
     jobOutputs.push_back(output);
   }
   const int workers = PhotoWorkers(static_cast<int>(jobs.size()));
-  RunPhotos(static_cast<int>(jobs.size()), workers, PhotoMemoryBudget(), [&](int j, PhotoSlot& slot) {
+  const std::size_t largest = PhotoFootprint(DefaultImageLimits().maxPixels);
+  RunPhotos(static_cast<int>(jobs.size()), workers, PhotoMemoryBudget(), largest, [&](int j, PhotoSlot& slot) {
     const std::string error = ProcessOne(o, o.inputs[jobs[j]], jobOutputs[j], slot, workers == 1);
     if (!error.empty()) fail(jobs[j], error);
   });
