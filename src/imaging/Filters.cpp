@@ -1066,6 +1066,34 @@ void ImageProc::AddSoftShadow(int offsetX, int offsetY, double radius, bool enla
   const IETriple shadow = ColorToTriple(colour);
   const uint8_t sh[3] = {shadow.b, shadow.g, shadow.r};
   const bool rgb = bmp.PixelFormat() == F::ie24RGB;
+  // What the shadow's coverage s makes of a pixel: where the picture is
+  // clear, its alpha; where it is partly clear (alpha av), the shadow colour
+  // over the pixel, then the pixel over that, and the alpha. A large picture
+  // looks these up in tables made with the same expressions.
+  auto clearAlpha = [&](int s) { return q == 1 ? static_cast<uint8_t>(s) : ClampByte(std::trunc(s / q)); };
+  auto under = [&](int s, int c, int p) {
+    const double u = s / 255.0;
+    return static_cast<uint8_t>(std::trunc(sh[c] * u + (1 - u) * p));
+  };
+  auto partAlpha = [](int av, int s) {
+    const double u = s / 255.0, bw = av / 255.0;
+    return ClampByte(std::trunc((bw + u * (1 - bw)) * 255));
+  };
+  const bool tables = int64_t{W} * H >= (int64_t{1} << 20);
+  std::vector<uint8_t> clearTable, underTable, alphaTable;
+  if (tables) {
+    clearTable.resize(256);
+    alphaTable.resize(256 * 256);
+    for (int s = 0; s < 256; ++s) clearTable[s] = clearAlpha(s);
+    for (int av = 0; av < 256; ++av)
+      for (int s = 0; s < 256; ++s) alphaTable[av * 256 + s] = partAlpha(av, s);
+    if (rgb) {
+      underTable.resize(3 * 256 * 256);
+      for (int s = 0; s < 256; ++s)
+        for (int c = 0; c < 3; ++c)
+          for (int p = 0; p < 256; ++p) underTable[(s * 3 + c) * 256 + p] = under(s, c, p);
+    }
+  }
   ParallelRows(0, H, [&](int begin, int end) {
     for (int y = begin; y < end; ++y) {
       uint8_t* a = alpha.ScanLine(y);
@@ -1080,15 +1108,16 @@ void ImageProc::AddSoftShadow(int offsetX, int offsetY, double radius, bool enla
         if (av == 0) {
           if (s == 0) continue;
           if (px) std::memcpy(px + 3 * x, sh, 3);
-          a[x] = q == 1 ? static_cast<uint8_t>(s) : ClampByte(std::trunc(s / q));
+          a[x] = tables ? clearTable[s] : clearAlpha(s);
         } else {
-          const double u = s / 255.0, bw = av / 255.0;
+          const double bw = av / 255.0;
           if (px)
             for (int c = 0; c < 3; ++c) {
-              const double m = std::trunc(sh[c] * u + (1 - u) * px[3 * x + c]);
-              px[3 * x + c] = ClampByte(std::trunc(bw * px[3 * x + c] + (1 - bw) * m));
+              const int p = px[3 * x + c];
+              const int m = tables ? underTable[(s * 3 + c) * 256 + p] : under(s, c, p);
+              px[3 * x + c] = ClampByte(std::trunc(bw * p + (1 - bw) * m));
             }
-          a[x] = ClampByte(std::trunc((bw + u * (1 - bw)) * 255));
+          a[x] = tables ? alphaTable[av * 256 + s] : partAlpha(av, s);
         }
       }
     }

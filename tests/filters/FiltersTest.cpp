@@ -579,6 +579,41 @@ TEST(AddSoftShadow, SoftEdgesAndClearParts) {
   EXPECT_TRUE(SamePixels(*clear.AlphaChannelIfAny(), *before.AlphaChannelIfAny()));
 }
 
+TEST(AddSoftShadow, LargePicturesGiveTheSameBytes) {
+  // From a megapixel on, the partly clear pixels are looked up in tables:
+  // every (alpha, coverage, pixel) as the formulas above give them. No
+  // blur: the coverage is the alpha itself, read 3 left and 2 up.
+  const int W = 1024, H = 1024;
+  IEBitmap pic = test::Random(W, H, F::ie24RGB, 5);
+  const IEBitmap levels = test::Random(W, H, F::ie8g, 6);
+  for (int y = 0; y < H; ++y) std::memcpy(pic.AlphaChannel().ScanLine(y), levels.ScanLine(y), W);
+  pic.SetAlphaAllOpaque(false);
+  const IEBitmap before(pic);
+  Apply(pic, [](ImageProc& p) { p.AddSoftShadow(3, 2, 0, false, 0x336699, 60); });
+  const double q = 3 - 2 * 60 / 100.0;
+  const int sh[3] = {0x33, 0x66, 0x99};  // B, G, R of the colour 0x00BBGGRR
+  for (int y = 0; y < H; ++y)
+    for (int x = 0; x < W; ++x) {
+      const int av = before.Alpha(x, y), s = x >= 3 && y >= 2 ? before.Alpha(x - 3, y - 2) : 0;
+      const uint8_t* p0 = before.ScanLine(y) + 3 * x;
+      const uint8_t* p1 = pic.ScanLine(y) + 3 * x;
+      if (av == 255 || (av == 0 && s == 0)) {
+        ASSERT_EQ(std::memcmp(p0, p1, 3), 0) << x << "," << y;
+        ASSERT_EQ(pic.Alpha(x, y), av);
+      } else if (av == 0) {
+        ASSERT_EQ(p1[0], sh[0]);
+        ASSERT_EQ(pic.Alpha(x, y), static_cast<int>(std::trunc(s / q))) << x << "," << y;
+      } else {
+        const double u = s / 255.0, b = av / 255.0;
+        for (int c = 0; c < 3; ++c) {
+          const double m = std::trunc(sh[c] * u + (1 - u) * p0[c]);
+          ASSERT_EQ(p1[c], static_cast<int>(std::trunc(b * p0[c] + (1 - b) * m))) << x << "," << y << " " << c;
+        }
+        ASSERT_EQ(pic.Alpha(x, y), static_cast<int>(std::trunc((b + u * (1 - b)) * 255))) << x << "," << y;
+      }
+    }
+}
+
 TEST(Shadows, IgnoreTheSelection) {
   IEMask mask(40, 30, 1);
   mask.SelectRect(10, 10, 20, 20);
