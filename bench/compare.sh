@@ -3,7 +3,10 @@
 # velmora-batch against libvips (vips) and ImageMagick (convert) doing the
 # nearest equivalent. Prints median wall times and the ratios.
 #
-#   bench/compare.sh [BUILD_DIR] [RUNS]
+#   bench/compare.sh [BUILD_DIR] [RUNS] [FAMILIES]
+#
+# FAMILIES picks files of bench/compare.d by a glob ("@(50|80)-*" for
+# enhancements and the 80 rows); all of them by default.
 #
 # The rows come from bench/compare.d/*.sh, one file per family of
 # operations, sourced in name order; each calls `row` with the median times
@@ -14,6 +17,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD=${1:-build}
 RUNS=${2:-5}
+FAMILIES=${3:-*}
 BATCH="$BUILD/src/batch/velmora-batch"
 [ -x "$BATCH" ] || { echo "build velmora-batch first ($BATCH)" >&2; exit 1; }
 command -v vips >/dev/null && command -v convert >/dev/null ||
@@ -53,7 +57,8 @@ echo "24 MP JPEG ($(identify -format '%wx%h' "$PHOTO")), $RUNS runs each, median
 echo "| operation                          | velmora |  vips  | convert | v/vips | v/convert |"
 echo "|---|---|---|---|---|---|"
 O="$WORK/out.jpg"
-for f in bench/compare.d/*.sh; do
+shopt -s extglob
+for f in bench/compare.d/$FAMILIES.sh; do
   # shellcheck source=/dev/null
   . "$f"
 done
