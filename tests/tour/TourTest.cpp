@@ -62,6 +62,7 @@ using test::ScriptedUI;
 enum class Where {
   kSize,       // its width or height
   kMost,       // at least half of its pixels, size kept
+  kAny,        // any pixels, size kept (sharpening, waves and brush strokes leave flat parts as they were)
   kSome,       // some pixels but not most of them (a clip, a caption), size kept
   kEdgesOnly,  // pixels in the outer band, none in the middle, size kept
 };
@@ -70,6 +71,7 @@ const char* WhereName(Where w) {
   switch (w) {
     case Where::kSize: return "its size";
     case Where::kMost: return "most pixels";
+    case Where::kAny: return "any pixels";
     case Where::kSome: return "some pixels";
     case Where::kEdgesOnly: return "the edges only";
   }
@@ -121,6 +123,7 @@ testing::AssertionResult ChangedWhere(const IEBitmap& before, const IEBitmap& af
   bool ok = false;
   switch (where) {
     case Where::kMost: ok = d.whole >= 0.5; break;
+    case Where::kAny: ok = d.whole > 0; break;
     case Where::kSome: ok = d.whole > 0 && d.whole < 0.5; break;
     case Where::kEdgesOnly: ok = d.band > 0.05 && d.middle == 0; break;
     case Where::kSize: break;
@@ -278,7 +281,10 @@ struct Step {
 };
 
 // Each step starts from the mode it names, so that one failing step does
-// not carry into the next.
+// not carry into the next. The steps that keep the photo come first, so a
+// large photo is timed at its own size for as long as it can be; then the
+// resize, and the templates, which give the picture their own size (the
+// clips come last, on a picture larger than they are).
 std::vector<Step> TourSteps() {
   std::vector<Step> steps;
   auto edit = [](int page, std::function<void(TourTest&)> set) {
@@ -304,12 +310,49 @@ std::vector<Step> TourSteps() {
   // Shadow adds its shadow around the photo.
   const std::pair<const char*, Where> items[] = {{"Flip/Mirror", Where::kMost}, {"Flip/Vertical", Where::kMost},
                                                  {"Grayscale", Where::kMost},   {"Shadow", Where::kSize},
-                                                 {"Sharp", Where::kMost},       {"Blur", Where::kMost}};
+                                                 {"Sharp", Where::kAny},        {"Blur", Where::kAny}};
   for (const auto& [item, where] : items)
     steps.push_back({std::string("Image: ") + item, [item](TourTest& t) {
                        t.Mode(mdEdit);
                        t.Choose("Image", QString::fromLatin1(item));
                      }, where});
+  for (int page = 0; page < EffectsTab::kPageCount; ++page)
+    steps.push_back({std::string("Filters: ") + EffectsTab::kPageCaptions[page], [page](TourTest& t) {
+                       t.Mode(mdFilters);
+                       QToolButton* chooser = nullptr;
+                       for (QToolButton* b : t.window->findChildren<QToolButton*>())
+                         if (b->text() == QString::fromLatin1(EffectsTab::kPageCaptions[page])) chooser = b;
+                       ASSERT_NE(chooser, nullptr);
+                       chooser->click();
+                       t.Click("sButton8");
+                     }, page == EffectsTab::kWave || page == EffectsTab::kWatercolor ? Where::kAny : Where::kMost});
+
+  steps.push_back({"Frame Generator", [](TourTest& t) {
+                     t.Mode(mdFrameGenerator);
+                     t.Click("sButton9");
+                   }, Where::kSize});
+  for (int kind = 0; kind < AccentSettings::kFilterCount; ++kind)
+    steps.push_back({std::string("Accent: ") + AccentSettings::kFilters[kind], [kind](TourTest& t) {
+                       t.Mode(mdAccent);
+                       t.Child<QComboBox>("AcKind")->setCurrentIndex(kind);
+                       t.Click("sButton14");
+                     }, Where::kEdgesOnly, kind + 1 < AccentSettings::kFilterCount});
+  // The shadows of the two shadow styles reach beyond the photo.
+  for (int style = 0; style < MaskStyle::kCount; ++style)
+    steps.push_back({std::string("Masks: ") + MaskStyle::kCaptions[style], [style](TourTest& t) {
+                       t.Mode(mdMasks);
+                       t.Child<QComboBox>("MaskProc")->setCurrentIndex(style);
+                       t.Click("sButton15");
+                     }, style == 0 ? Where::kEdgesOnly : Where::kSize, style + 1 < MaskStyle::kCount});
+  steps.push_back({"Borders: texture, right shadow", [](TourTest& t) {
+                     t.Mode(mdBorders);
+                     t.Click("BRTexture");
+                     t.Child<QComboBox>("BorderProc")->setCurrentIndex(1);
+                     t.WhenModal("TexturesCat", [](QDialog& d) {
+                       return d.findChild<ThumbnailGrid*>("MV1")->SelectedIndex() >= 0;
+                     }, [](QDialog& d) { TourTest::ClickIn(d, "sButton32"); });
+                     t.Click("LoadTe");
+                   }, Where::kSize});
   steps.push_back({"Image: Resize to half", [](TourTest& t) {
                      t.Mode(mdEdit);
                      t.WhenModal("TSiza", [](QDialog&) { return true; }, [](QDialog& d) {
@@ -331,16 +374,6 @@ std::vector<Step> TourSteps() {
                      t.Choose("Image", "Auto Enhance");
                    }, Where::kMost});
 
-  for (int page = 0; page < EffectsTab::kPageCount; ++page)
-    steps.push_back({std::string("Filters: ") + EffectsTab::kPageCaptions[page], [page](TourTest& t) {
-                       t.Mode(mdFilters);
-                       QToolButton* chooser = nullptr;
-                       for (QToolButton* b : t.window->findChildren<QToolButton*>())
-                         if (b->text() == QString::fromLatin1(EffectsTab::kPageCaptions[page])) chooser = b;
-                       ASSERT_NE(chooser, nullptr);
-                       chooser->click();
-                       t.Click("sButton8");
-                     }, Where::kMost});
 
   steps.push_back({"Greeting Cards: first card", [](TourTest& t) {
                      t.Mode(mdGreetingCards);
@@ -354,36 +387,10 @@ std::vector<Step> TourSteps() {
                      t.Click("sButton11");
                      EXPECT_GT(t.Doc().Layer0().Height(), t.Doc().Layer0().Width()) << "a portrait frame stands";
                    }, Where::kSize});
-  steps.push_back({"Frame Generator", [](TourTest& t) {
-                     t.Mode(mdFrameGenerator);
-                     t.Click("sButton9");
-                   }, Where::kSize});
-  for (int kind = 0; kind < AccentSettings::kFilterCount; ++kind)
-    steps.push_back({std::string("Accent: ") + AccentSettings::kFilters[kind], [kind](TourTest& t) {
-                       t.Mode(mdAccent);
-                       t.Child<QComboBox>("AcKind")->setCurrentIndex(kind);
-                       t.Click("sButton14");
-                     }, Where::kEdgesOnly, kind + 1 < AccentSettings::kFilterCount});
   steps.push_back({"Collages: first collage", [](TourTest& t) {
                      t.Mode(mdCollages);
                      t.Click("sButton17");
                      t.Click("sButton28");
-                   }, Where::kSize});
-  // The shadows of the two shadow styles reach beyond the photo.
-  for (int style = 0; style < MaskStyle::kCount; ++style)
-    steps.push_back({std::string("Masks: ") + MaskStyle::kCaptions[style], [style](TourTest& t) {
-                       t.Mode(mdMasks);
-                       t.Child<QComboBox>("MaskProc")->setCurrentIndex(style);
-                       t.Click("sButton15");
-                     }, style == 0 ? Where::kEdgesOnly : Where::kSize, style + 1 < MaskStyle::kCount});
-  steps.push_back({"Borders: texture, right shadow", [](TourTest& t) {
-                     t.Mode(mdBorders);
-                     t.Click("BRTexture");
-                     t.Child<QComboBox>("BorderProc")->setCurrentIndex(1);
-                     t.WhenModal("TexturesCat", [](QDialog& d) {
-                       return d.findChild<ThumbnailGrid*>("MV1")->SelectedIndex() >= 0;
-                     }, [](QDialog& d) { TourTest::ClickIn(d, "sButton32"); });
-                     t.Click("LoadTe");
                    }, Where::kSize});
   steps.push_back({"Clip Art: two clips", [](TourTest& t) {
                      t.Mode(mdClipArt);
