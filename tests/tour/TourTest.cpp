@@ -463,10 +463,12 @@ TEST_F(TourTest, EveryModeChangesThePictureAndUndoAndRedoGiveItBack) {
     EXPECT_TRUE(ChangedWhere(before, after, step.where)) << "must change " << WhereName(step.where);
     clock.restart();
     Undo();
-    EXPECT_TRUE(SamePixels(Picture(), before)) << "Undo";
-    Redo();
-    EXPECT_TRUE(SamePixels(Picture(), after)) << "Redo";
     timing.history = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    EXPECT_TRUE(SamePixels(Picture(), before)) << "Undo";
+    clock.restart();
+    Redo();
+    timing.history += static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    EXPECT_TRUE(SamePixels(Picture(), after)) << "Redo";
     times.push_back(timing);
     if (step.undoAfter) {
       Undo();
