@@ -231,8 +231,12 @@ class TourTest : public ::testing::Test {
     ADD_FAILURE() << keys.toString().toStdString();
     return nullptr;
   }
-  void Undo() { Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z))->trigger(); }
-  void Redo() { Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y))->trigger(); }
+  void Undo() {
+    if (QAction* undo = Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Z))) undo->trigger();
+  }
+  void Redo() {
+    if (QAction* redo = Shortcut(QKeySequence(Qt::CTRL | Qt::Key_Y))) redo->trigger();
+  }
 
   // Answers the modal dialog named `name` once it is up and ready: `act`
   // runs from the event loop the dialog's exec() runs.
