@@ -333,7 +333,10 @@ void MainWindow::BuildStatusBar() {
   QStatusBar* bar = statusBar();
   bar->setObjectName(QStringLiteral("Stata"));
   bar->setSizeGripEnabled(false);
-  const int widths[3] = {620, 150, 50};
+  // The size and the zoom keep their widths; the guidance (620 pixels in
+  // the standard window) takes what they leave, so in a narrow window its
+  // end is cut, never the zoom.
+  const int widths[3] = {0, 150, 50};
   for (int i = 0; i < 3; ++i) {
     panels_[i] = new QLabel(bar);
     panels_[i]->setObjectName(QStringLiteral("StataPanel%1").arg(i));
@@ -341,6 +344,7 @@ void MainWindow::BuildStatusBar() {
     panels_[i]->setFrameShape(QFrame::StyledPanel);
     bar->addWidget(panels_[i], i == 0 ? 1 : 0);
   }
+  panels_[0]->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
   panels_[0]->setText(QString::fromStdString(doc_->Guidance()));
   // Covers the whole status bar while an operation reports progress.
   wait_ = new QProgressBar(bar);

@@ -16,17 +16,6 @@
 
 namespace velmora {
 
-namespace {
-
-// A mode whose tools are not in the program yet: an empty page of its name.
-QWidget* EmptyPage(const char* name) {
-  auto* page = new QWidget;
-  page->setObjectName(QString::fromLatin1(name));
-  return page;
-}
-
-}  // namespace
-
 std::vector<QWidget*> BuildSidePages(const PageContext& c) {
   std::vector<QWidget*> pages = {
       new OpenPage(c),          // Open Photo

@@ -16,7 +16,6 @@ CollagePage::CollagePage(const PageContext& context, QWidget* parent) : QWidget(
                           scanned_);
   const auto buttons =
       AddTemplateButtons(v, {{"sButton17", "Preview"}, {"sButton28", "Apply"}, {"sButton19", "Cancel"}}, this);
-  v->addStretch(1);
 
   auto preview = [this] { logic_.sButton17Click(SelectedTemplatePath(grid_)); };
   connect(buttons[0], &QPushButton::clicked, this, preview);

@@ -25,7 +25,6 @@ FramesPage::FramesPage(const PageContext& context, QWidget* parent) : QWidget(pa
   v->addWidget(line);
   const auto buttons =
       AddTemplateButtons(v, {{"sButton10", "Preview"}, {"sButton11", "Apply"}, {"sButton13", "Cancel"}}, this);
-  v->addStretch(1);
 
   connect(portrait, &QCheckBox::toggled, this, [this](bool on) { logic_.portrait = on; });
   auto preview = [this] { logic_.sButton10Click(SelectedTemplatePath(grid_)); };

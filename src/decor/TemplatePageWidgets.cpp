@@ -23,9 +23,11 @@ ThumbnailGrid* AddTemplateGrid(QVBoxLayout* layout, const char* name, int height
                                Subscription& scanned) {
   auto* grid = new ThumbnailGrid(layout->parentWidget());
   grid->setObjectName(QString::fromLatin1(name));
-  grid->setFixedHeight(height);
+  // At least `height`; a taller side panel shows more templates rather
+  // than empty space under the buttons.
+  grid->setMinimumHeight(height);
   ApplyGridLook(*grid, look, CanvasBackgroundColour(doc));
-  layout->addWidget(grid);
+  layout->addWidget(grid, 1);
   if (library) {
     auto fill = [grid, library, folder] { FillGrid(*grid, library->Templates(folder)); };
     scanned = library->Scanned.Add(fill);

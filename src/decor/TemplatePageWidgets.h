@@ -27,7 +27,8 @@ std::string SelectedTemplatePath(const ThumbnailGrid* grid);
 // The canvas's background, which the frame and collage grids take.
 QColor CanvasBackgroundColour(const Document& doc);
 
-// A grid named `name`, `height` pixels high with `look`, added to `layout`;
+// A grid named `name`, at least `height` pixels high and taking the height
+// the page can spare, with `look`, added to `layout`;
 // filled from `folder` now and after every scan of `library` (kept by
 // `scanned`). A null library leaves it empty.
 ThumbnailGrid* AddTemplateGrid(QVBoxLayout* layout, const char* name, int height, GridLook look,

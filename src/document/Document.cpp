@@ -117,13 +117,20 @@ void Document::RollBack(HistoryState&& before) {
   HistoryChanged();
 }
 
+void Document::StepHistory(IEBitmap& away, IEBitmap& back) {
+  // Moved, not copied: `back` is not read again until the other command
+  // fills it, so a step costs one copy of the picture. Layer 0 is replaced
+  // whole, so the preview layers go without clearing it first.
+  away = std::move(Layer0());
+  imaga_.RemoveExtraLayersKeepingPixels();
+  Layer0() = back;
+  committed_ = std::move(back);
+  imaga_.Repaint();
+}
+
 void Document::Undo() {
   if (!undoItem_.enabled) return;
-  redo_ = Layer0();
-  DropLayers();
-  Layer0() = undo_;
-  committed_ = undo_;
-  imaga_.Repaint();
+  StepHistory(redo_, undo_);
   undoItem_.enabled = false;
   redoItem_.enabled = true;
   redoItem_.caption = SwapFirstWord(undoItem_.caption, "Redo");
@@ -133,11 +140,7 @@ void Document::Undo() {
 
 void Document::Redo() {
   if (!redoItem_.enabled) return;
-  undo_ = Layer0();
-  DropLayers();
-  Layer0() = redo_;
-  committed_ = redo_;
-  imaga_.Repaint();
+  StepHistory(undo_, redo_);
   redoItem_.enabled = false;
   undoItem_.enabled = true;
   undoItem_.caption = SwapFirstWord(redoItem_.caption, "Undo");

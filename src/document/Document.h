@@ -226,6 +226,9 @@ class Document {
  private:
   bool OpenPath(const std::string& path, bool fromDialog);
   void DropLayers();
+  // Undo and Redo: layer 0 goes to `away` and `back` takes its place as
+  // the shown and committed picture.
+  void StepHistory(IEBitmap& away, IEBitmap& back);
   void HistoryChanged();
   // Takes the undo copy for `name`; RollBack puts the history back as it
   // was when the work then did not run.

@@ -1,6 +1,7 @@
 // The Cards, Picture Frames and Collage pages found by their controls'
 // names, filled when the library is scanned; and the photo dragged and
 // resized under a card with the mouse in the canvas widget.
+#include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
 #include <QTest>
@@ -128,6 +129,33 @@ TEST_F(TemplatePagesTest, CollagePagePlacesThePhotoOverTheWindow) {
   Click(page, "sButton28");
   EXPECT_EQ(Layers(), 1);
   EXPECT_EQ(doc_->Layer0().Width(), 100);
+}
+
+// The frame and collage grids keep their height in the shortest page and
+// take a taller side panel's height; the buttons stay under them.
+TEST_F(TemplatePagesTest, FrameAndCollageGridsGrowWithThePage) {
+  FramesPage frames(Context());
+  CollagePage collages(Context());
+  const struct {
+    QWidget* page;
+    const char* grid;
+    const char* button;
+    int height;
+  } table[] = {{&frames, "MV1", "sButton10", 353}, {&collages, "MV", "sButton17", 377}};
+  for (const auto& t : table) {
+    auto* grid = Find<ThumbnailGrid>(*t.page, t.grid);
+    auto* button = Find<QPushButton>(*t.page, t.button);
+    ASSERT_TRUE(grid && button);
+    t.page->resize(337, t.page->minimumSizeHint().height());
+    t.page->show();
+    QApplication::processEvents();
+    EXPECT_EQ(grid->height(), t.height) << t.grid;
+    t.page->resize(337, 900);
+    QApplication::processEvents();
+    EXPECT_GT(grid->height(), t.height + 300) << t.grid;
+    EXPECT_GT(button->y(), grid->geometry().bottom()) << t.grid;
+    EXPECT_LT(button->geometry().bottom(), 900) << t.grid;
+  }
 }
 
 // The photo under a 600 x 400 card, shown fitted (below 100 %) in the

@@ -18,6 +18,7 @@
 #include <QScreen>
 #include <QSlider>
 #include <QStackedWidget>
+#include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -241,6 +242,25 @@ TEST_F(MainWindowTest, OpeningALargePhotoFitsItJustBelowTheExactFit) {
   EXPECT_EQ(window->PanelText(1), "3000 x 2400");
   EXPECT_EQ(window->PanelText(2), QString("Scale: %1%").arg(std::nearbyint(zoom)));
   EXPECT_EQ(Child<QSlider>("ISC")->value(), int(std::nearbyint(zoom)));
+}
+
+// The guidance panel gives way in a narrow window: the size and the zoom
+// stay whole, inside the status bar, whatever the guidance says.
+TEST_F(MainWindowTest, ANarrowWindowKeepsTheSizeAndZoomPanelsWhole) {
+  OpenThroughToolbar(MakePhoto(3000, 2400));
+  window->Doc().SetGuidance(std::string(200, 'x'));
+  for (const int width : {877, 800, 700}) {
+    window->resize(width, window->height());
+    QApplication::processEvents();
+    QStatusBar* bar = window->statusBar();
+    for (const int panel : {1, 2}) {
+      auto* label = bar->findChild<QLabel*>(QStringLiteral("StataPanel%1").arg(panel));
+      ASSERT_NE(label, nullptr);
+      const QRect r = label->geometry();
+      EXPECT_LE(r.right(), bar->width()) << width << " wide, panel " << panel;
+      EXPECT_GE(r.width(), label->sizeHint().width()) << width << " wide, panel " << panel;
+    }
+  }
 }
 
 TEST_F(MainWindowTest, AFileThatCannotBeReadChangesNothing) {

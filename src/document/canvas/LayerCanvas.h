@@ -125,6 +125,9 @@ class LayerCanvas : public ProcTarget {
   int AddLayer(IEBitmap bitmap);
   void RemoveLayer(int i);
   void RemoveExtraLayers();
+  // The same without clearing layer 0, for a caller that replaces its
+  // picture whole; nothing is repainted.
+  void RemoveExtraLayersKeepingPixels();
   // Flattens the stack into layer 0. False (and nothing changed) when the
   // merged picture would exceed the picture-size limits or memory.
   bool MergeAllLayers();
@@ -257,7 +260,6 @@ class LayerCanvas : public ProcTarget {
 
  private:
   void FillWithBackground(IEBitmap& bmp) const;
-  void RemoveExtraLayersKeepingPixels();
   void ViewChanged(ViewChangeKind kind);
   void ClampView();
   void SelectRectShaped(int x1, int y1, int x2, int y2, double ratio);
