@@ -7,7 +7,7 @@
 #include <string>
 
 #include "files/FileTestUtil.h"
-#include "files/PhotoCraft.h"
+#include "files/MetadataChecks.h"
 #include "document/files/Exif.h"
 #include "document/files/ImageFile.h"
 
@@ -35,6 +35,8 @@ IEBitmap Sideways() {
     for (int x = 0; x < 64; ++x) b.Pixel24(x, y) = IETriple{uint8_t(4 * x), uint8_t(8 * y), 90};
   return b;
 }
+
+std::string ToString(const Bytes& b) { return std::string(b.begin(), b.end()); }
 
 std::optional<ExifBlock> ParseBytes(const Bytes& tiff) { return ExifBlock::Parse(tiff.data(), tiff.size()); }
 
@@ -201,18 +203,6 @@ TEST_F(MetadataTest, JpegSegmentDropsTheThumbnailThenTheMakerNoteToFit) {
 // ---------------------------------------------------------------------------
 // Through the files
 
-// The EXIF block a saved file carries: through the reader, or for TIFF the
-// file itself, whose first directory is the picture's.
-std::optional<ExifBlock> SavedBlock(const std::string& path, const std::string& ext, PhotoMetadata& metadata,
-                                    IEBitmap& picture) {
-  EXPECT_TRUE(ReadImage(path, picture, metadata));
-  if (ext == "tif") {
-    const Bytes file = ReadBytes(path);
-    return ParseBytes(file);
-  }
-  return ParseBytes(metadata.exif);
-}
-
 TEST_F(MetadataTest, CameraPhotoKeepsItsMetadataInEveryFormatThatCarriesIt) {
   const Bytes icc = CraftIcc("RGB ");
   for (bool little : {true, false}) {
@@ -231,40 +221,28 @@ TEST_F(MetadataTest, CameraPhotoKeepsItsMetadataInEveryFormatThatCarriesIt) {
     ASSERT_EQ(photo.Width(), 32) << "turned upright by orientation 6";
     EXPECT_EQ(metadata.exif, c.tiff);
     EXPECT_EQ(metadata.icc, icc);
-    const auto source = ParseBytes(c.tiff);
-
     for (const std::string ext : {"jpg", "png", "tif", "webp"}) {
-      SCOPED_TRACE(ext + (little ? " (II)" : " (MM)"));
+      SCOPED_TRACE(little ? "II" : "MM");
       SaveParams p;
       p.embedThumbnail = true;
       p.metadata = &metadata;
       const std::string path = Path("saved." + ext);
       ASSERT_TRUE(WriteImage(path, photo, p));
-
-      PhotoMetadata back;
-      IEBitmap again;
-      const auto block = SavedBlock(path, ext, back, again);
-      EXPECT_EQ(again.Width(), 32) << "not turned a second time";
-      EXPECT_EQ(back.icc, icc);
-      ASSERT_TRUE(block);
-      EXPECT_EQ(block->Number(ExifBlock::kImage, 0x0112).value_or(1), 1u);
-      EXPECT_EQ(block->Number(ExifBlock::kExif, 0xA002), 32u);
-      EXPECT_EQ(block->Number(ExifBlock::kExif, 0xA003), 64u);
-      EXPECT_EQ(Text(*block, ExifBlock::kImage, 0x0110), "VC-1");
-      EXPECT_EQ(Text(*block, ExifBlock::kExif, 0x9003), "2026:07:14 18:30:05");
-      EXPECT_TRUE(SameEntries(block->Entries(ExifBlock::kGps), source->Entries(ExifBlock::kGps)));
-      if (ext == "jpg") {
-        // The camera's thumbnail gave way to one of the saved picture.
-        Bytes thumb;
-        const Bytes payload = ExifPayload(back.exif);
-        ASSERT_TRUE(exif::Thumbnail(payload.data(), payload.size(), thumb));
-        WriteBytes(Path("thumb.jpg"), thumb);
-        IEBitmap t;
-        ASSERT_TRUE(ReadImage(Path("thumb.jpg"), t));
-        EXPECT_EQ(t.Width(), 160);
-        EXPECT_EQ(t.Height(), 320);
-      } else if (ext != "tif") {
-        EXPECT_TRUE(block->Entries(ExifBlock::kThumbnail).empty());
+      ExpectCameraMetadata(path, 32, 64, icc, ext == "jpg");
+      if (ext == "png") {
+        // One EXIF chunk, before the pixels, where every reader looks.
+        const std::string file = ToString(ReadBytes(path));
+        const std::size_t at = file.find("eXIf");
+        EXPECT_LT(at, file.find("IDAT"));
+        EXPECT_EQ(file.find("eXIf", at + 4), std::string::npos);
+      }
+      if (ext != "jpg" && ext != "tif") {
+        // No place for the thumbnail's directory outside JPEG (TIFF stores a
+        // reduced image of its own).
+        PhotoMetadata read;
+        IEBitmap again;
+        ASSERT_TRUE(ReadImage(path, again, read));
+        EXPECT_TRUE(ParseBytes(read.exif)->Entries(ExifBlock::kThumbnail).empty());
       }
     }
   }

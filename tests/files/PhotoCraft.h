@@ -5,16 +5,29 @@
 // and a JPEG file carrying both.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "files/FileTestUtil.h"
 #include "document/files/ImageFile.h"
 
 namespace velmora::test {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+inline void PutFile(const std::string& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
 
 struct CraftTag {
   uint16_t tag = 0, type = 0;

@@ -294,9 +294,13 @@ bool EncodePngCore(PngState* s) {
   if (s->icc)
     png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, s->icc->data(),
                  static_cast<png_uint_32>(s->icc->size()));
-  if (s->exif)
-    png_set_eXIf_1(png, info, static_cast<png_uint_32>(s->exif->size()), const_cast<png_bytep>(s->exif->data()));
   png_write_info(png, info);
+  // Written by hand before the pixels: this libpng, given the block through
+  // png_set_eXIf_1, writes it a second time after them.
+  if (s->exif) {
+    static constexpr png_byte kExif[5] = "eXIf";
+    png_write_chunk(png, kExif, s->exif->data(), s->exif->size());
+  }
   if (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(png);
 
   const bool direct = !transparent;  // rows go out as they are stored
