@@ -226,6 +226,7 @@ class Parser {
         if (valueBytes_ > size_) return false;
         e.value.assign(data_ + e.offset, data_ + e.offset + bytes);
       }
+      if (++entries_ > kMaxEntries) return false;
       entries.push_back(std::move(e));
     }
     next = U32(end - 4);
@@ -242,10 +243,15 @@ class Parser {
     return true;
   }
 
+  // Cameras write a few hundred entries; tens of thousands of tiny ones
+  // would only cost memory.
+  static constexpr uint32_t kMaxEntries = 10000;
+
   const uint8_t* data_;
   std::size_t size_;
   bool little_;
   uint64_t valueBytes_ = 0;
+  uint32_t entries_ = 0;
   std::vector<std::pair<uint64_t, uint64_t>> claimed_;
 };
 
@@ -371,12 +377,16 @@ ExifBlock::Placed ExifBlock::WriteAt(const WriteOptions& options, uint32_t base)
   // A maker's note small enough to sit in its entry has no offset to keep,
   // nor has one that claimed to start inside the header.
   const bool pinned = makerNote && makerNote->value.size() > 4 && makerNote->offset >= 8;
-  for (Dir d : {kImage, kExif, kGps, kInterop})
+  for (Dir d : {kImage, kExif, kGps, kInterop}) {
+    // A tag written twice keeps its first value, as readers take it.
+    std::vector<bool> seen(0x10000);
     for (const Entry& e : dirs_[d]) {
-      if (PointsOutside(e.tag) || IsPointer(d, e.tag)) continue;
+      if (PointsOutside(e.tag) || IsPointer(d, e.tag) || seen[e.tag]) continue;
+      seen[e.tag] = true;
       if (d == kExif && e.tag == kMakerNote && !options.makerNote) continue;
       dirs[d].push_back(e);
     }
+  }
   Replace(dirs[kImage], Entry{kOrientation, kShort, 1, Encode16(little_, 1), 0});
   for (Entry& e : dirs[kImage]) {
     if (e.tag == kImageWidth) e = SizeEntry(little_, kImageWidth, options.width);
