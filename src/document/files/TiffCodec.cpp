@@ -246,8 +246,10 @@ namespace {
 // date, ...) also go into the main directory, where TIFF readers look.
 class TiffMetadata {
  public:
-  TiffMetadata(const SaveParams& params, const IEBitmap& bmp) : saved_(params, bmp) {
-    if (saved_.Exif()) block_ = exif::ExifBlock::Parse(saved_.Exif()->data(), saved_.Exif()->size());
+  // A BigTIFF file (`big`) keeps the profile only: its directories have
+  // 64-bit offsets, which the block's layout does not have.
+  TiffMetadata(const SaveParams& params, const IEBitmap& bmp, bool big) : saved_(params, bmp) {
+    if (saved_.Exif() && !big) block_ = exif::ExifBlock::Parse(saved_.Exif()->data(), saved_.Exif()->size());
   }
   // "b" or "l": the file is written in the block's byte order, so its
   // values are copied as they are.
@@ -264,11 +266,12 @@ class TiffMetadata {
     if (!block_->Entries(exif::ExifBlock::kGps).empty()) TIFFSetField(tif, TIFFTAG_GPSIFD, kStandIn);
   }
 
-  // After the file is complete (classic TIFF only: BigTIFF keeps no EXIF).
+  // After the file is complete. False when the directories cannot be
+  // placed (a classic TIFF file ends before 4 GB).
   bool Append(std::vector<uint8_t>& file, uint32_t width, uint32_t height) const {
-    if (!block_ || file.size() < 8 || file[2] == 43 || file[3] == 43) return true;
+    if (!block_) return true;
     const std::size_t base = file.size() + (file.size() & 1);
-    if (base > 0xFFFFFFFFull - exif::ExifBlock::kMaxSize) return true;
+    if (file.size() < 8 || base > 0xFFFFFFFFull - 2 * exif::ExifBlock::kMaxSize) return false;
     // Laid out as if its 8-byte header stood just before `base`; the
     // header is left out.
     const exif::ExifBlock::Placed placed =
@@ -371,8 +374,9 @@ bool EncodeTiff(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, c
   // Big pictures need more than 4 GB of file: "w8" makes BigTIFF then.
   const uint64_t bytes = uint64_t(bmp.RowLen()) * bmp.Height() * 4 / 3;
   MemoryFile memory;
-  const TiffMetadata metadata(params, bmp);
-  const std::string mode = std::string(bytes > 0xF0000000ull ? "w8" : "w") + metadata.ByteOrder();
+  const bool big = bytes > 0xF0000000ull;
+  const TiffMetadata metadata(params, bmp, big);
+  const std::string mode = std::string(big ? "w8" : "w") + metadata.ByteOrder();
   TiffPtr tif = Open(nullptr, &memory, mode.c_str(), messages, 0);
   if (!tif) return reason = messages.error.empty() ? "cannot write a TIFF file" : messages.error, false;
   if (!WriteDirectory(tif.get(), bmp, false, messages, reason, &metadata)) return false;
