@@ -175,6 +175,27 @@ TEST_F(MetadataTest, RewrittenBlockDescribesTheSavedPicture) {
   }
 }
 
+// Readers take the first of a repeated tag: a second orientation left in
+// the block would turn the saved picture again in some of them.
+TEST_F(MetadataTest, RepeatedTagIsWrittenOnceWithItsFirstValue) {
+  CraftedExif c = CameraExif({});
+  const TiffCraft t(c.little);
+  // The model's entry becomes a second orientation, 8.
+  t.PutU16(c.tiff, EntryAt(c.ifd0, 1), 0x0112);
+  t.PutU16(c.tiff, EntryAt(c.ifd0, 1) + 2, 3);
+  t.PutU32(c.tiff, EntryAt(c.ifd0, 1) + 4, 1);
+  t.PutU32(c.tiff, EntryAt(c.ifd0, 1) + 8, 0);
+  t.PutU16(c.tiff, EntryAt(c.ifd0, 1) + 8, 8);
+  const auto source = ParseBytes(c.tiff);
+  ASSERT_TRUE(source);
+  const auto block = ParseBytes(source->Write({10, 10, nullptr, true}));
+  ASSERT_TRUE(block);
+  int orientations = 0;
+  for (const auto& e : block->Entries(ExifBlock::kImage)) orientations += e.tag == 0x0112;
+  EXPECT_EQ(orientations, 1);
+  EXPECT_EQ(block->Number(ExifBlock::kImage, 0x0112), 1u);
+}
+
 TEST_F(MetadataTest, JpegSegmentDropsTheThumbnailThenTheMakerNoteToFit) {
   const Bytes thumb(8000, 0xAB);  // the rewriter stores it as it is
   struct Case {
