@@ -1,6 +1,7 @@
 // Timings of the output on the 24-megapixel photo: the JPEG optimizer's
 // TryToSave (JPEG into memory, the trial file temp.jpg, read back) and
-// "Save As..." to JPEG at quality 80 with the embedded thumbnail, through
+// "Save As..." to JPEG at quality 80 with the embedded thumbnail (and with a
+// camera photo's metadata), through
 // the same commands the window runs, answered by a user who always picks
 // the same file.
 #include <benchmark/benchmark.h>
@@ -9,6 +10,7 @@
 #include <string>
 
 #include "BenchPhoto.h"
+#include "files/PhotoCraft.h"
 #include "document/Document.h"
 #include "document/UserInterface.h"
 #include "output/JpegOptimizer.h"
@@ -65,6 +67,23 @@ void BM_SaveAsJpeg24MP(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_SaveAsJpeg24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The same with the metadata a camera photo brings: an EXIF block with GPS,
+// a 20 KB maker's note and a 12 KB thumbnail, and a colour profile.
+void BM_SaveAsJpegWithMetadata24MP(benchmark::State& state) {
+  BenchUI ui(Folder() + "/saved-metadata.jpg");
+  Document doc(ui);
+  doc.Layer0() = bench::Photo();
+  test::CameraOptions camera;
+  camera.makerNoteSize = 20000;
+  camera.thumbnail = test::Bytes(12000, 0x5A);
+  doc.Imaga().IO().Metadata = {test::CameraExif(camera).tiff, test::CraftIcc("RGB ")};
+  SaveCommands save(doc);
+  for (auto _ : state) {
+    if (!save.SaveAs() || !ui.error.empty()) state.SkipWithError(ui.error.c_str());
+  }
+}
+BENCHMARK(BM_SaveAsJpegWithMetadata24MP)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace velmora

@@ -27,6 +27,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // the fuzzer's whole memory; the checks are the same.
   options.limits.maxSide = 16384;
   options.limits.maxPixels = 16'000'000;
+  // The metadata too, as a photo is opened.
+  velmora::PhotoMetadata metadata;
+  options.metadata = &metadata;
   velmora::IEBitmap bmp;
   std::string reason;
   bool ok = false;

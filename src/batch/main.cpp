@@ -68,6 +68,10 @@ Applies one treatment to many photos.
   --optimal             JPEG optimal Huffman coding
   --thumbnail           store a 160-pixel-wide thumbnail in JPEG and TIFF files,
                         as the editor's Save As does
+  --strip               leave out the photo's metadata; by default JPEG, PNG,
+                        TIFF and WebP outputs keep its EXIF data (date, camera,
+                        place; orientation set to 1, the new size) and its
+                        colour profile
   --quiet               no progress output
   -h, --help            this text
 )";
@@ -96,6 +100,7 @@ struct Options {
   std::vector<LayerOption> layers;
   std::optional<Color> flatten;
   SaveParams save;
+  bool strip = false;
   bool quiet = false;
 };
 
@@ -258,6 +263,8 @@ Options ParseArguments(int argc, char** argv) {
       o.save.jpegOptimal = true;
     } else if (a == "--thumbnail") {
       o.save.embedThumbnail = true;
+    } else if (a == "--strip") {
+      o.strip = true;
     } else if (a == "--quiet") {
       o.quiet = true;
     } else {
@@ -308,6 +315,7 @@ std::string ProcessOne(const Options& o, const std::string& input, const std::st
                        bool bar) {
   LayerCanvas canvas;
   if (IOResult r = canvas.IO().LoadFromFile(input); !r) return r.message;
+  if (o.strip) canvas.IO().Metadata.Clear();
   slot.Loaded(canvas.CurrentBitmap().Width(), canvas.CurrentBitmap().Height());
   if (!o.layers.empty()) {
     for (const LayerOption& l : o.layers) {

@@ -164,6 +164,7 @@ void Document::ReturnToOriginal() {
   DropLayers();
   imaga_.SetMouseInteract(0);
   Layer0() = std::move(reader.CurrentBitmap());
+  imaga_.IO().Metadata = std::move(reader.IO().Metadata);
   imaga_.Repaint();
   imaga_.ImageChanged();
   Commit();
@@ -331,6 +332,7 @@ bool Document::OpenPath(const std::string& path, bool fromDialog) {
   }
   DropLayers();
   Layer0() = std::move(reader.CurrentBitmap());
+  imaga_.IO().Metadata = std::move(reader.IO().Metadata);
   imaga_.Repaint();
   imaga_.ImageChanged();
   documentPath_ = path;

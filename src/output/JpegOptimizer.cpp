@@ -51,16 +51,17 @@ std::string JpegOptimizer::DestCaption(uint64_t compressedBytes, int quality) {
   return "Size " + std::to_string(Kilobytes(compressedBytes)) + " Kb, Quality  " + std::to_string(quality) + "%";
 }
 
-void JpegOptimizer::Activate(const IEBitmap& layer0, const JpegSettings& settings) {
+void JpegOptimizer::Activate(const IEBitmap& layer0, const JpegSettings& settings, const PhotoMetadata& metadata) {
   IEBitmap& source = sr_.Layer(0)->Bitmap;
   source.Assign(layer0);
+  sr_.IO().Metadata = metadata;
   sr_.Repaint();
   sourceText_ = SourceCaption(source.Width(), source.Height());
   TryToSave(settings);
 }
 
 bool JpegOptimizer::TryToSave(const JpegSettings& settings) {
-  const SaveParams params = ToSaveParams(settings);
+  const SaveParams params = SourceParams(settings);
   std::vector<uint8_t> stream;
   IOResult r = WriteJPEGToMemory(SourcePicture(), params, stream);
   std::string error;
@@ -81,6 +82,13 @@ bool JpegOptimizer::TryToSave(const JpegSettings& settings) {
   return true;
 }
 
+SaveParams JpegOptimizer::SourceParams(const JpegSettings& settings) {
+  SaveParams p = ToSaveParams(settings);
+  // The trial carries the photo's metadata too, so its size is the saved file's.
+  if (!sr_.IO().Metadata.Empty()) p.metadata = &sr_.IO().Metadata;
+  return p;
+}
+
 void JpegOptimizer::ReleasePictures() {
   sr_.Blank();
   ds_.Blank();
@@ -92,7 +100,7 @@ bool JpegOptimizer::Save(const JpegSettings& settings) {
   SaveJPEG.fileName = chosen;
   const std::string path = chosen + ".jpg";
   if (!MayReplace(*ui_, chosen, path)) return false;
-  const IOResult r = WriteImage(path, SourcePicture(), ToSaveParams(settings));
+  const IOResult r = WriteImage(path, SourcePicture(), SourceParams(settings));
   if (!r) {
     ui_->ShowMessage(r.message, MessageKind::Error);
     return false;

@@ -64,9 +64,10 @@ class JpegOptimizer {
   uint64_t CompressedSize() const { return compressedSize_; }
   std::string TrialPath() const { return trialFolder_ + "/" + kTrialFileName; }
 
-  // The window became active: `layer0` is copied into SR, the Source text
-  // gives its size, then TryToSave runs.
-  void Activate(const IEBitmap& layer0, const JpegSettings& settings);
+  // The window became active: `layer0` is copied into SR with the photo's
+  // metadata (kept in the trial and the saved file), the Source text gives
+  // its size, then TryToSave runs.
+  void Activate(const IEBitmap& layer0, const JpegSettings& settings, const PhotoMetadata& metadata = {});
   // Compresses SR's picture with the settings into memory (its length is
   // the compressed size) and into temp.jpg, writes Dest and reads temp.jpg
   // back into DS. On failure the writer's or reader's message is shown and
@@ -87,6 +88,8 @@ class JpegOptimizer {
   SaveDialog SaveJPEG;
 
  private:
+  // The settings with SR's metadata.
+  SaveParams SourceParams(const JpegSettings& settings);
   UserInterface* ui_;
   std::string trialFolder_;
   LayerCanvas sr_, ds_;

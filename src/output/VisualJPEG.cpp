@@ -152,7 +152,7 @@ void VisualJPEG::hideEvent(QHideEvent* event) {
 
 void VisualJPEG::FormActivate() {
   BusyCursor busy;
-  optimizer_->Activate(doc_->Layer0(), Settings());
+  optimizer_->Activate(doc_->Layer0(), Settings(), doc_->Imaga().IO().Metadata);
   UpdateTexts();
 }
 

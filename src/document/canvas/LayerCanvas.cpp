@@ -27,16 +27,20 @@ void IELayer::Reset() {
 
 IOResult CanvasIO::LoadFromFile(const std::string& path) {
   IEBitmap picture;
-  IOResult r = ReadImage(path, picture);
+  PhotoMetadata metadata;
+  IOResult r = ReadImage(path, picture, metadata);
   if (!r) return r;
   canvas_->CurrentBitmap() = std::move(picture);
+  Metadata = std::move(metadata);
   canvas_->Repaint();
   canvas_->ImageChanged();
   return r;
 }
 
 IOResult CanvasIO::SaveToFile(const std::string& path) const {
-  return WriteImage(path, canvas_->CurrentBitmap(), Params);
+  SaveParams params = Params;
+  if (!Metadata.Empty()) params.metadata = &Metadata;
+  return WriteImage(path, canvas_->CurrentBitmap(), params);
 }
 
 // ---------------------------------------------------------------------------
@@ -181,6 +185,7 @@ void LayerCanvas::Blank() {
   const F format = bmp.PixelFormat() == F::ieNone ? F::ie24RGB : bmp.PixelFormat();
   bmp.Allocate(1, 1, format);
   FillWithBackground(bmp);
+  io_.Metadata.Clear();
   Repaint();
 }
 

@@ -90,10 +90,15 @@ class LayerCanvas;
 class CanvasIO {
  public:
   explicit CanvasIO(LayerCanvas& canvas) : canvas_(&canvas) {}
-  // On failure the layer keeps its picture.
+  // On failure the layer keeps its picture (and Metadata stays as it was).
   IOResult LoadFromFile(const std::string& path);
+  // Writes the current layer with Params and, unless it is empty, Metadata.
   IOResult SaveToFile(const std::string& path) const;
   SaveParams Params;
+  // The EXIF block and colour profile of the photo last read, kept for
+  // saving it; cleared when the canvas is blanked. Whoever moves a read
+  // picture onto another canvas moves this with it.
+  PhotoMetadata Metadata;
 
  private:
   LayerCanvas* canvas_;

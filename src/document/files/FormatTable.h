@@ -21,6 +21,9 @@ struct DecodeOptions {
   // JPEG decoded at a reduced scale needs no full-size picture, unless it
   // is progressive (its coefficients are kept for the whole picture).
   uint64_t fullSizePixels = 0;
+  // Non-null: the decoder fills in the EXIF block and colour profile it
+  // finds (left empty when they are absent or damaged).
+  PhotoMetadata* metadata = nullptr;
 };
 
 // Fill a fresh bitmap from an open stream; false with the reason (without

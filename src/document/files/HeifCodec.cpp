@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 
+#include "document/files/Exif.h"
 #include "document/files/ModernCodecs.h"
 
 namespace velmora::codecs {
@@ -27,6 +28,32 @@ struct ImageFree {
 struct OptionsFree {
   void operator()(heif_decoding_options* o) const { heif_decoding_options_free(o); }
 };
+
+// The EXIF block (after the 4-byte offset that starts HEIF's Exif item)
+// and the colour profile of the primary image.
+void ReadMetadata(const heif_image_handle* handle, PhotoMetadata& metadata) {
+  heif_item_id id = 0;
+  if (heif_image_handle_get_list_of_metadata_block_IDs(handle, "Exif", &id, 1) == 1) {
+    const std::size_t size = heif_image_handle_get_metadata_size(handle, id);
+    if (size > 4 && size <= exif::ExifBlock::kMaxSize + 4) {
+      std::vector<uint8_t> block(size);
+      if (heif_image_handle_get_metadata(handle, id, block.data()).code == heif_error_Ok) {
+        const uint64_t skip = 4 + (uint64_t{block[0]} << 24 | uint64_t{block[1]} << 16 | uint64_t{block[2]} << 8 | block[3]);
+        if (skip < size) metadata.exif.assign(block.begin() + static_cast<std::ptrdiff_t>(skip), block.end());
+      }
+    }
+  }
+  const heif_color_profile_type type = heif_image_handle_get_color_profile_type(handle);
+  if (type == heif_color_profile_type_prof || type == heif_color_profile_type_rICC) {
+    const std::size_t size = heif_image_handle_get_raw_color_profile_size(handle);
+    if (size > 0 && size <= (16u << 20)) {
+      metadata.icc.resize(size);
+      if (heif_image_handle_get_raw_color_profile(handle, metadata.icc.data()).code != heif_error_Ok)
+        metadata.icc.clear();
+    }
+  }
+  KeepSoundMetadata(metadata);
+}
 
 bool Failed(const heif_error& error, std::string& reason) {
   if (error.code == heif_error_Ok) return false;
@@ -118,6 +145,7 @@ bool DecodeHeif(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
     }
   }
   SettleAlpha(bmp, transparent);
+  if (options.metadata) ReadMetadata(handle.get(), *options.metadata);
   out = std::move(bmp);
   return true;
 }

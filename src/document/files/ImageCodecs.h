@@ -96,6 +96,25 @@ bool DecodeWbmp(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
 bool EncodeWbmp(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, const std::string& ext,
                 std::string& reason);
 
+// Drops from freshly read metadata the EXIF block that does not parse and
+// the profile that is no ICC profile.
+void KeepSoundMetadata(PhotoMetadata& metadata);
+
+// The opened photo's metadata as a writer stores it (see
+// SaveParams::metadata): the EXIF block rewritten for `bmp` without a
+// thumbnail, nullptr when there is none or it does not parse; the profile
+// when it describes the pixels written, else nullptr.
+class SavedMetadata {
+ public:
+  SavedMetadata(const SaveParams& params, const IEBitmap& bmp);
+  const std::vector<uint8_t>* Exif() const { return exif_.empty() ? nullptr : &exif_; }
+  const std::vector<uint8_t>* Icc() const { return icc_; }
+
+ private:
+  std::vector<uint8_t> exif_;
+  const std::vector<uint8_t>* icc_ = nullptr;
+};
+
 // The rest of an open stream, for the decoders that parse a whole file;
 // false with the reason on a read error or beyond `maxBytes`.
 bool ReadRest(std::FILE* in, std::vector<uint8_t>& data, std::string& reason, uint64_t maxBytes = 1ull << 31);

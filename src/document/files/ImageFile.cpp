@@ -13,6 +13,7 @@
 #include <new>
 
 #include "document/files/AtomicFile.h"
+#include "document/files/Exif.h"
 #include "document/files/FormatTable.h"
 #include "document/files/ImageCodecs.h"
 #include "document/files/Orientation.h"
@@ -129,6 +130,22 @@ bool ReadRest(std::FILE* in, std::vector<uint8_t>& data, std::string& reason, ui
   return true;
 }
 
+void KeepSoundMetadata(PhotoMetadata& metadata) {
+  if (!metadata.exif.empty() && !exif::ExifBlock::Parse(metadata.exif.data(), metadata.exif.size()))
+    metadata.exif.clear();
+  if (!metadata.icc.empty() && !IsIccProfile(metadata.icc.data(), metadata.icc.size())) metadata.icc.clear();
+}
+
+SavedMetadata::SavedMetadata(const SaveParams& params, const IEBitmap& bmp) {
+  const PhotoMetadata* m = params.metadata;
+  if (!m) return;
+  if (!m->exif.empty())
+    if (auto block = exif::ExifBlock::Parse(m->exif.data(), m->exif.size()))
+      exif_ = block->Write({static_cast<uint32_t>(bmp.Width()), static_cast<uint32_t>(bmp.Height()), nullptr, true});
+  const bool grey = bmp.PixelFormat() == IEPixelFormat::ie8g || bmp.PixelFormat() == IEPixelFormat::ie1g;
+  if (IccFitsPixels(m->icc, grey)) icc_ = &m->icc;
+}
+
 bool WriteBytes(std::FILE* out, const void* data, std::size_t size, std::string& reason) {
   errno = 0;
   if (size == 0 || std::fwrite(data, 1, size, out) == size) return true;
@@ -165,7 +182,8 @@ FilePtr OpenForReading(const std::string& path, std::string& reason) {
 
 namespace {
 
-IOResult Read(const std::string& path, ImageFormat format, IEBitmap& out, const DecodeOptions& options) {
+IOResult Read(const std::string& path, ImageFormat format, IEBitmap& out, DecodeOptions options,
+              PhotoMetadata* metadata = nullptr) {
   const FormatInfo* info = FindFormat(format);
   if (!info || !info->decode) return IOResult::Fail(path, "unsupported file type");
   std::string reason;
@@ -175,6 +193,8 @@ IOResult Read(const std::string& path, ImageFormat format, IEBitmap& out, const 
   // Decoded apart so that `out` keeps its picture on failure; the new one
   // is kept where the old one was (memory, file or standard bitmap).
   IEBitmap bmp;
+  PhotoMetadata found;
+  if (metadata) options.metadata = &found;
   bool ok = false;
   try {
     bmp.SetLocation(out.Location());
@@ -196,6 +216,7 @@ IOResult Read(const std::string& path, ImageFormat format, IEBitmap& out, const 
   }
   if (!ok) return IOResult::Fail(path, reason.empty() ? "cannot be read" : reason);
   out = std::move(bmp);
+  if (metadata) *metadata = std::move(found);
   return {};
 }
 
@@ -221,6 +242,12 @@ IOResult ReadThumbnail(const std::string& path, int side, IEBitmap& out, const I
 
 IOResult ReadImage(const std::string& path, IEBitmap& out, const ImageLimits& limits) {
   return ReadImageAs(path, FormatFromExtension(LowerExtension(path)), out, limits);
+}
+
+IOResult ReadImage(const std::string& path, IEBitmap& out, PhotoMetadata& metadata, const ImageLimits& limits) {
+  DecodeOptions options;
+  options.limits = limits;
+  return Read(path, FormatFromExtension(LowerExtension(path)), out, options, &metadata);
 }
 
 IOResult ReadJPEG(const std::string& path, IEBitmap& out, const ImageLimits& limits) {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "document/files/PhotoMetadata.h"
 #include "imaging/IEBitmap.h"
 
 namespace velmora {
@@ -25,6 +26,12 @@ struct SaveParams {
   // Store a thumbnail 160 pixels wide in the formats that carry one (JPEG
   // in its EXIF segment, TIFF as a second, reduced image).
   bool embedThumbnail = false;
+  // The opened photo's EXIF block and colour profile, kept in JPEG, PNG,
+  // TIFF and WebP files (see each writer); nullptr writes the pixels only.
+  // The EXIF block is rewritten for the saved picture: orientation 1, the
+  // new size, the new thumbnail or none; a block that does not parse is
+  // dropped.
+  const PhotoMetadata* metadata = nullptr;
 };
 
 struct IOResult {
@@ -66,6 +73,11 @@ bool IsWritableExtension(const std::string& ext);
 // JPEG and TIFF photos are turned upright by their EXIF/TIFF orientation.
 // Sizes beyond `limits` fail before any pixel memory is taken.
 IOResult ReadImage(const std::string& path, IEBitmap& out, const ImageLimits& limits = DefaultImageLimits());
+// The same, with the EXIF block and colour profile of the formats that carry
+// them (JPEG, PNG, TIFF's profile, WebP, HEIF) in `metadata`, replaced on
+// success; metadata that cannot be read is simply absent, never a failure.
+IOResult ReadImage(const std::string& path, IEBitmap& out, PhotoMetadata& metadata,
+                   const ImageLimits& limits = DefaultImageLimits());
 // Reads with the JPEG reader whatever the extension.
 IOResult ReadJPEG(const std::string& path, IEBitmap& out, const ImageLimits& limits = DefaultImageLimits());
 // Reads with the reader of `format` whatever the extension.

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <system_error>
 #include <thread>
 
@@ -26,6 +27,7 @@
 #include "document/files/Exif.h"
 #include "document/files/ImageCodecs.h"
 #include "document/files/Orientation.h"
+#include "document/files/PhotoMetadata.h"
 
 namespace velmora::codecs {
 
@@ -140,6 +142,7 @@ struct DecodeState {
   int targetSide;   // > 0: decode scaled down, at least this on the longer side
   uint64_t fullSizePixels;  // DecodeOptions::fullSizePixels
   int orientation;  // EXIF orientation, 1 when absent
+  PhotoMetadata* metadata;  // DecodeOptions::metadata
 };
 
 // The first EXIF segment's orientation.
@@ -148,6 +151,43 @@ int OrientationOf(j_decompress_ptr cinfo) {
     if (m->marker == JPEG_APP0 + 1 && m->data_length >= 6 && std::memcmp(m->data, "Exif\0", 6) == 0)
       return exif::Orientation(m->data, m->data_length);
   return 1;
+}
+
+// The colour profile from its numbered APP2 chunks, in sequence order; none
+// when a chunk is missing, numbered twice or past the count, or the counts
+// disagree. (libjpeg's own jpeg_read_icc_profile fails the whole picture on
+// such a file.)
+void CopyIccProfile(j_decompress_ptr cinfo, std::vector<uint8_t>& icc) {
+  static constexpr uint8_t kTag[12] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0};
+  constexpr unsigned kOverhead = sizeof kTag + 2;
+  jpeg_saved_marker_ptr chunks[256] = {};
+  unsigned count = 0;
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next) {
+    if (m->marker != JPEG_APP0 + 2 || m->data_length < kOverhead || std::memcmp(m->data, kTag, sizeof kTag) != 0)
+      continue;
+    const unsigned seq = m->data[12], total = m->data[13];
+    if (total == 0 || (count != 0 && total != count) || seq == 0 || seq > total || chunks[seq]) return;
+    count = total;
+    chunks[seq] = m;
+  }
+  std::size_t size = 0;
+  for (unsigned i = 1; i <= count; ++i) {
+    if (!chunks[i]) return;
+    size += chunks[i]->data_length - kOverhead;
+  }
+  icc.reserve(size);
+  for (unsigned i = 1; i <= count; ++i) icc.insert(icc.end(), chunks[i]->data + kOverhead, chunks[i]->data + chunks[i]->data_length);
+}
+
+// The first EXIF segment's TIFF structure and the colour profile.
+void CopyMetadata(j_decompress_ptr cinfo, PhotoMetadata& metadata) {
+  for (jpeg_saved_marker_ptr m = cinfo->marker_list; m; m = m->next)
+    if (m->marker == JPEG_APP0 + 1 && m->data_length > exif::kHeaderSize &&
+        std::memcmp(m->data, "Exif\0", exif::kHeaderSize) == 0) {
+      metadata.exif.assign(m->data + exif::kHeaderSize, m->data + m->data_length);
+      break;
+    }
+  CopyIccProfile(cinfo, metadata.icc);
 }
 
 // The smallest of libjpeg's scales n/8 that keeps the longer side at least
@@ -217,8 +257,12 @@ bool DecodeJpegCore(DecodeState* s) {
   cinfo->progress = &s->progress.pub;
   jpeg_stdio_src(cinfo, s->in);
   jpeg_save_markers(cinfo, JPEG_APP0 + 1, 0xFFFF);
+  if (s->metadata) jpeg_save_markers(cinfo, JPEG_APP0 + 2, 0xFFFF);
   jpeg_read_header(cinfo, TRUE);
   s->orientation = OrientationOf(cinfo);
+  // The saved markers go with the decompression; what is kept is copied
+  // now and checked by the caller.
+  if (s->metadata) CopyMetadata(cinfo, *s->metadata);
 
   if (!FitsLimits(cinfo->image_width, cinfo->image_height, *s->limits) ||
       (s->fullSizePixels > 0 && cinfo->progressive_mode &&
@@ -304,6 +348,7 @@ struct EncodeState {
   int smoothing;
   bool optimize;
   const std::vector<uint8_t>* exif;  // APP1 payload to store, or nullptr
+  const std::vector<uint8_t>* icc;   // colour profile to store, or nullptr
   std::size_t headerBytes;  // into `memory`: the bytes jpeg_start_compress wrote
 };
 
@@ -339,6 +384,7 @@ bool EncodeJpegCore(EncodeState* s) {
   if (!s->out) s->headerBytes = s->memory.capacity - s->memory.pub.free_in_buffer;
   if (s->exif)
     jpeg_write_marker(cinfo, JPEG_APP0 + 1, s->exif->data(), static_cast<unsigned>(s->exif->size()));
+  if (s->icc) jpeg_write_icc_profile(cinfo, s->icc->data(), static_cast<unsigned>(s->icc->size()));
 
   const bool bilevel = bmp.PixelFormat() == IEPixelFormat::ie1g;
   JSAMPARRAY greyRow = nullptr;
@@ -377,29 +423,33 @@ bool CheckEncodable(const IEBitmap& bmp, std::string& reason) {
   }
 }
 
-// An EXIF segment with a thumbnail 160 pixels wide; lower qualities are
-// tried until it fits in one segment (empty when none does).
-bool ExifThumbnailPayload(const IEBitmap& bmp, std::vector<uint8_t>& payload) {
+// An EXIF segment with a thumbnail 160 pixels wide: the opened photo's
+// block rewritten around it when there is one (`source`), else a block of
+// our own. Lower qualities are tried until it fits in one segment; then the
+// photo's block goes without a thumbnail, and ours is left out (empty).
+bool ExifThumbnailPayload(const IEBitmap& bmp, const exif::ExifBlock* source, std::vector<uint8_t>& payload) {
   IEBitmap thumb;
   if (!MakeEmbeddedThumbnail(bmp, thumb)) return false;
+  const auto w = static_cast<uint32_t>(bmp.Width()), h = static_cast<uint32_t>(bmp.Height());
   for (int quality : {80, 60, 40, 20}) {
     SaveParams p;
     p.jpegQuality = quality;
     std::vector<uint8_t> jpeg;
     std::string why;
     if (!EncodeJpegToMemory(thumb, p, jpeg, why)) return false;
-    payload = exif::MakePayload(jpeg);
+    payload = source ? exif::JpegPayload(*source, w, h, &jpeg) : exif::MakePayload(jpeg);
     if (!payload.empty()) return true;
   }
+  if (source) payload = exif::JpegPayload(*source, w, h, nullptr);
   return true;
 }
 
 std::atomic<bool> gThumbnailAlongside{true};
 
 // The thumbnail's payload, or false when memory failed (also by throwing).
-bool ThumbnailPayload(const IEBitmap& bmp, std::vector<uint8_t>& payload) {
+bool ThumbnailPayload(const IEBitmap& bmp, const exif::ExifBlock* source, std::vector<uint8_t>& payload) {
   try {
-    return ExifThumbnailPayload(bmp, payload);
+    return ExifThumbnailPayload(bmp, source, payload);
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -409,15 +459,15 @@ bool ThumbnailPayload(const IEBitmap& bmp, std::vector<uint8_t>& payload) {
 // encodes the picture; the serial form when no thread can be had.
 class ThumbnailMaker {
  public:
-  ThumbnailMaker(const IEBitmap& bmp, bool alongside) : bmp_(bmp) {
+  ThumbnailMaker(const IEBitmap& bmp, const exif::ExifBlock* source, bool alongside) : bmp_(bmp), source_(source) {
     if (alongside) {
       try {
-        thread_ = std::thread([this] { ok_ = ThumbnailPayload(bmp_, payload_); });
+        thread_ = std::thread([this] { ok_ = ThumbnailPayload(bmp_, source_, payload_); });
         return;
       } catch (const std::system_error&) {
       }
     }
-    ok_ = ThumbnailPayload(bmp_, payload_);
+    ok_ = ThumbnailPayload(bmp_, source_, payload_);
   }
   ~ThumbnailMaker() { Wait(); }
   bool Alongside() const { return thread_.joinable(); }
@@ -430,6 +480,7 @@ class ThumbnailMaker {
 
  private:
   const IEBitmap& bmp_;
+  const exif::ExifBlock* source_;
   std::thread thread_;
   bool ok_ = false;
   std::vector<uint8_t> payload_;
@@ -445,12 +496,25 @@ bool Encode(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, std::
   s->quality = std::clamp(params.jpegQuality, 1, 100);
   s->smoothing = std::clamp(params.jpegSmooth, 0, 100);
   s->optimize = params.jpegOptimal;
+  // The opened photo's metadata: its EXIF block rewritten for this picture,
+  // its profile when it describes the pixels written.
+  const PhotoMetadata* metadata = params.metadata;
+  std::optional<exif::ExifBlock> source;
+  if (metadata && !metadata->exif.empty())
+    source = exif::ExifBlock::Parse(metadata->exif.data(), metadata->exif.size());
+  if (metadata && IccFitsPixels(metadata->icc, bmp.PixelFormat() != IEPixelFormat::ie24RGB)) s->icc = &metadata->icc;
+  std::vector<uint8_t> sourcePayload;
+  if (source && !params.embedThumbnail) {
+    sourcePayload = exif::JpegPayload(*source, static_cast<uint32_t>(bmp.Width()),
+                                      static_cast<uint32_t>(bmp.Height()), nullptr);
+    if (!sourcePayload.empty()) s->exif = &sourcePayload;
+  }
   // The thumbnail is made while the picture is encoded into memory; its
   // segment then goes where jpeg_write_marker would have put it, right
   // after the file header, so the bytes are the same.
   std::unique_ptr<ThumbnailMaker> thumbnail;
   if (params.embedThumbnail) {
-    thumbnail = std::make_unique<ThumbnailMaker>(bmp, gThumbnailAlongside.load());
+    thumbnail = std::make_unique<ThumbnailMaker>(bmp, source ? &*source : nullptr, gThumbnailAlongside.load());
     if (thumbnail->Alongside()) {
       s->out = nullptr;
     } else {
@@ -572,12 +636,14 @@ bool DecodeJpeg(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
   s->out = &out;
   s->targetSide = options.targetSide;
   s->fullSizePixels = options.fullSizePixels;
+  s->metadata = options.metadata;
   // Clean-up also runs when the bitmap code throws (out of memory).
   struct Cleanup {
     DecodeState* s;
     ~Cleanup() { jpeg_destroy_decompress(&s->cinfo); }
   } cleanup{s.get()};
   const bool ok = DecodeJpegCore(s.get());
+  if (ok && s->metadata) KeepSoundMetadata(*s->metadata);
   if (!ok) {
     if (s->tooLarge) {
       ImageLimits budget = limits;

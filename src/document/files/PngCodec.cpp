@@ -33,6 +33,9 @@ struct PngState {
   const ImageLimits* limits;
   IEBitmap* bmp;           // decoded into
   const IEBitmap* source;  // encoded from
+  PhotoMetadata* metadata;            // read into, when asked for
+  const std::vector<uint8_t>* exif;   // written, when not null
+  const std::vector<uint8_t>* icc;    // written, when not null
   png_uint_32 width, height;
   bool tooLarge;
   bool noMemory;
@@ -71,7 +74,8 @@ void OnPngWarning(png_structp png, png_const_charp text) {
 
 // Ancillary chunks Velmora does not use (colour management, text, times,
 // histograms, ...). libpng skips them in small reads instead of allocating
-// and parsing them, whatever size they claim.
+// and parsing them, whatever size they claim. The EXIF block and the
+// colour profile are read when the caller keeps them.
 constexpr png_byte kIgnoredChunks[] =
     "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0sTER\0tEXt\0tIME\0zTXt";
 
@@ -122,6 +126,10 @@ bool DecodePngCore(PngState* s) {
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
   png_set_chunk_cache_max(png, kMaxCachedChunks);
   png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kIgnoredChunks, (sizeof kIgnoredChunks) / 5);
+  if (s->metadata) {
+    static constexpr png_byte kKept[] = "eXIf\0iCCP";
+    png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_AS_DEFAULT, kKept, 2);
+  }
   png_read_info(png, info);
 
   int depth, colour, interlace;
@@ -211,8 +219,19 @@ bool DecodePngCore(PngState* s) {
     }
   }
   // Reads up to IEND: a file cut after its pixels still fails, and so do
-  // damaged chunks after them.
-  png_read_end(png, nullptr);
+  // damaged chunks after them. The EXIF block may come after the pixels.
+  png_read_end(png, s->metadata ? info : nullptr);
+  if (s->metadata) {
+    png_charp name = nullptr;
+    png_bytep profile = nullptr;
+    png_uint_32 length = 0;
+    int compression = 0;
+    if (png_get_iCCP(png, info, &name, &compression, &profile, &length) && profile)
+      s->metadata->icc.assign(profile, profile + length);
+    png_bytep exif = nullptr;
+    png_uint_32 exifLength = 0;
+    if (png_get_eXIf_1(png, info, &exifLength, &exif) && exif) s->metadata->exif.assign(exif, exif + exifLength);
+  }
 
   SettleAlpha(bmp, transparent);
   return true;
@@ -270,7 +289,18 @@ bool EncodePngCore(PngState* s) {
     }
     png_set_PLTE(png, info, palette, used);
   }
+  // A profile libpng finds unfit for the pixels is left out, with a warning.
+  png_set_benign_errors(png, 1);
+  if (s->icc)
+    png_set_iCCP(png, info, "ICC Profile", PNG_COMPRESSION_TYPE_BASE, s->icc->data(),
+                 static_cast<png_uint_32>(s->icc->size()));
   png_write_info(png, info);
+  // Written by hand before the pixels: this libpng, given the block through
+  // png_set_eXIf_1, writes it a second time after them.
+  if (s->exif) {
+    static constexpr png_byte kExif[5] = "eXIf";
+    png_write_chunk(png, kExif, s->exif->data(), s->exif->size());
+  }
   if (colour == PNG_COLOR_TYPE_RGB || colour == PNG_COLOR_TYPE_RGB_ALPHA) png_set_bgr(png);
 
   const bool direct = !transparent;  // rows go out as they are stored
@@ -310,6 +340,7 @@ bool DecodePng(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std::
   s->file = in;
   s->limits = &limits;
   s->bmp = &out;
+  s->metadata = options.metadata;
   s->png = png_create_read_struct(PNG_LIBPNG_VER_STRING, s.get(), OnPngError, OnPngWarning);
   if (s->png) s->info = png_create_info_struct(s->png);
   // Clean-up also runs when the bitmap code throws (out of memory).
@@ -324,7 +355,10 @@ bool DecodePng(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std::
     reason = "not enough memory";
     return false;
   }
-  if (DecodePngCore(s.get())) return true;
+  if (DecodePngCore(s.get())) {
+    if (s->metadata) KeepSoundMetadata(*s->metadata);
+    return true;
+  }
   if (s->tooLarge)
     reason = CheckDimensions(s->width, s->height, limits);
   else if (s->noMemory)
@@ -334,15 +368,19 @@ bool DecodePng(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std::
   return false;
 }
 
-bool EncodePng(std::FILE* out, const IEBitmap& bmp, const SaveParams&, const std::string&, std::string& reason) {
+bool EncodePng(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, const std::string&,
+               std::string& reason) {
   if (bmp.IsEmpty()) {
     reason = "the picture is empty";
     return false;
   }
+  const SavedMetadata metadata(params, bmp);
   auto s = std::make_unique<PngState>();
   std::memset(static_cast<void*>(s.get()), 0, sizeof(PngState));
   s->file = out;
   s->source = &bmp;
+  s->exif = metadata.Exif();
+  s->icc = metadata.Icc();
   s->png = png_create_write_struct(PNG_LIBPNG_VER_STRING, s.get(), OnPngError, OnPngWarning);
   if (s->png) s->info = png_create_info_struct(s->png);
   struct Cleanup {

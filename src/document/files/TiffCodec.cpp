@@ -10,7 +10,10 @@
 #include <cstdarg>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <string>
 
+#include "document/files/Exif.h"
 #include "document/files/ImageCodecs.h"
 #include "document/files/Orientation.h"
 
@@ -220,6 +223,13 @@ bool DecodeTiff(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
     }
   }
   SettleAlpha(bmp, HasTransparency(bmp));
+  if (options.metadata) {
+    uint32_t length = 0;
+    void* profile = nullptr;
+    if (TIFFGetField(tif.get(), TIFFTAG_ICCPROFILE, &length, &profile) && profile && length > 0)
+      options.metadata->icc.assign(static_cast<const uint8_t*>(profile), static_cast<const uint8_t*>(profile) + length);
+    KeepSoundMetadata(*options.metadata);
+  }
   if (!ApplyOrientation(bmp, orientation)) return reason = "not enough memory to turn the picture upright", false;
   out = std::move(bmp);
   return true;
@@ -227,8 +237,87 @@ bool DecodeTiff(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
 
 namespace {
 
+// The photo's metadata in a TIFF file: the profile as a tag of the main
+// directory, the EXIF block as the file's own Exif and GPS directories.
+// libtiff would take EXIF fields one by one, converting rationals through
+// floating point; instead the directories are laid out by ExifBlock after
+// the file and the main directory's two pointers (written by libtiff with
+// a stand-in value) are set to them. The camera's text fields (make, model,
+// date, ...) also go into the main directory, where TIFF readers look.
+class TiffMetadata {
+ public:
+  // A BigTIFF file (`big`) keeps the profile only: its directories have
+  // 64-bit offsets, which the block's layout does not have.
+  TiffMetadata(const SaveParams& params, const IEBitmap& bmp, bool big) : saved_(params, bmp) {
+    if (saved_.Exif() && !big) block_ = exif::ExifBlock::Parse(saved_.Exif()->data(), saved_.Exif()->size());
+  }
+  // "b" or "l": the file is written in the block's byte order, so its
+  // values are copied as they are.
+  const char* ByteOrder() const { return block_ && !block_->LittleEndian() ? "b" : "l"; }
+
+  void SetFields(TIFF* tif) const {
+    if (const std::vector<uint8_t>* icc = saved_.Icc())
+      TIFFSetField(tif, TIFFTAG_ICCPROFILE, static_cast<uint32_t>(icc->size()), icc->data());
+    if (!block_) return;
+    for (const auto& e : block_->Entries(exif::ExifBlock::kImage))
+      if (e.type == 2 && IsTextTag(e.tag) && !e.value.empty())
+        TIFFSetField(tif, e.tag, std::string(e.value.begin(), e.value.end()).c_str());
+    if (!block_->Entries(exif::ExifBlock::kExif).empty()) TIFFSetField(tif, TIFFTAG_EXIFIFD, kStandIn);
+    if (!block_->Entries(exif::ExifBlock::kGps).empty()) TIFFSetField(tif, TIFFTAG_GPSIFD, kStandIn);
+  }
+
+  // After the file is complete. False when the directories cannot be
+  // placed (a classic TIFF file ends before 4 GB).
+  bool Append(std::vector<uint8_t>& file, uint32_t width, uint32_t height) const {
+    if (!block_) return true;
+    const std::size_t base = file.size() + (file.size() & 1);
+    if (file.size() < 8 || base > 0xFFFFFFFFull - 2 * exif::ExifBlock::kMaxSize) return false;
+    // Laid out as if its 8-byte header stood just before `base`; the
+    // header is left out.
+    const exif::ExifBlock::Placed placed =
+        block_->WriteAt({width, height, nullptr, false}, static_cast<uint32_t>(base - 8));
+    const bool little = block_->LittleEndian();
+    auto u16 = [&](std::size_t at) { return little ? file[at] | file[at + 1] << 8 : file[at] << 8 | file[at + 1]; };
+    auto u32 = [&](std::size_t at) {
+      return little ? uint32_t(u16(at)) | uint32_t(u16(at + 2)) << 16 : uint32_t(u16(at)) << 16 | uint32_t(u16(at + 2));
+    };
+    const uint32_t ifd0 = u32(4);
+    if (uint64_t{ifd0} + 2 > file.size()) return false;
+    const uint32_t count = u16(ifd0);
+    if (uint64_t{ifd0} + 2 + uint64_t{count} * 12 > file.size()) return false;
+    for (uint32_t i = 0; i < count; ++i) {
+      const std::size_t at = ifd0 + 2 + std::size_t{i} * 12;
+      const uint32_t tag = u16(at);
+      const uint32_t target = tag == TIFFTAG_EXIFIFD ? placed.table[exif::ExifBlock::kExif]
+                              : tag == TIFFTAG_GPSIFD ? placed.table[exif::ExifBlock::kGps]
+                                                      : 0;
+      if (!target) continue;
+      for (int b = 0; b < 4; ++b)
+        file[at + 8 + static_cast<std::size_t>(b)] = static_cast<uint8_t>(target >> (little ? 8 * b : 24 - 8 * b));
+    }
+    file.resize(base);
+    file.insert(file.end(), placed.bytes.begin() + 8, placed.bytes.end());
+    return true;
+  }
+
+ private:
+  static constexpr uint64_t kStandIn = 8;
+  static bool IsTextTag(uint16_t tag) {
+    switch (tag) {
+      case TIFFTAG_IMAGEDESCRIPTION: case TIFFTAG_MAKE: case TIFFTAG_MODEL: case TIFFTAG_SOFTWARE:
+      case TIFFTAG_DATETIME: case TIFFTAG_ARTIST: case TIFFTAG_COPYRIGHT:
+        return true;
+      default:
+        return false;
+    }
+  }
+  SavedMetadata saved_;
+  std::optional<exif::ExifBlock> block_;
+};
+
 // One image directory: the main picture, or its reduced copy.
-bool WriteDirectory(TIFF* tif, const IEBitmap& bmp, bool reduced, Messages& messages, std::string& reason) {
+bool WriteDirectory(TIFF* tif, const IEBitmap& bmp, bool reduced, Messages& messages, std::string& reason,
+                    const TiffMetadata* metadata = nullptr) {
   const uint32_t w = static_cast<uint32_t>(bmp.Width()), h = static_cast<uint32_t>(bmp.Height());
   const bool bilevel = bmp.PixelFormat() == IEPixelFormat::ie1g, grey = bmp.PixelFormat() == IEPixelFormat::ie8g;
   const bool alpha = !bilevel && !grey && HasTransparency(bmp);
@@ -247,6 +336,7 @@ bool WriteDirectory(TIFF* tif, const IEBitmap& bmp, bool reduced, Messages& mess
     TIFFSetField(tif, TIFFTAG_EXTRASAMPLES, 1, extra);
   }
   if (reduced) TIFFSetField(tif, TIFFTAG_SUBFILETYPE, FILETYPE_REDUCEDIMAGE);
+  if (metadata) metadata->SetFields(tif);
   TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP, TIFFDefaultStripSize(tif, 0));
   std::vector<uint8_t> row(static_cast<std::size_t>(TIFFScanlineSize64(tif)) + 4);
   for (uint32_t y = 0; y < h; ++y) {
@@ -284,9 +374,12 @@ bool EncodeTiff(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, c
   // Big pictures need more than 4 GB of file: "w8" makes BigTIFF then.
   const uint64_t bytes = uint64_t(bmp.RowLen()) * bmp.Height() * 4 / 3;
   MemoryFile memory;
-  TiffPtr tif = Open(nullptr, &memory, bytes > 0xF0000000ull ? "w8" : "w", messages, 0);
+  const bool big = bytes > 0xF0000000ull;
+  const TiffMetadata metadata(params, bmp, big);
+  const std::string mode = std::string(big ? "w8" : "w") + metadata.ByteOrder();
+  TiffPtr tif = Open(nullptr, &memory, mode.c_str(), messages, 0);
   if (!tif) return reason = messages.error.empty() ? "cannot write a TIFF file" : messages.error, false;
-  if (!WriteDirectory(tif.get(), bmp, false, messages, reason)) return false;
+  if (!WriteDirectory(tif.get(), bmp, false, messages, reason, &metadata)) return false;
   if (params.embedThumbnail) {
     IEBitmap thumb;
     if (!MakeEmbeddedThumbnail(bmp, thumb)) return reason = "not enough memory for the thumbnail", false;
@@ -294,6 +387,8 @@ bool EncodeTiff(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, c
   }
   TIFFClose(tif.release());
   if (!messages.error.empty()) return reason = messages.error, false;
+  if (!metadata.Append(memory.data, static_cast<uint32_t>(bmp.Width()), static_cast<uint32_t>(bmp.Height())))
+    return reason = "cannot add the photo's metadata", false;
   return WriteBytes(out, memory.data.data(), memory.data.size(), reason);
 }
 

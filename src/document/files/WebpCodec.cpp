@@ -1,6 +1,7 @@
 // WebP through libwebp: still pictures, lossy or lossless, with alpha.
 #include <webp/decode.h>
 #include <webp/encode.h>
+#include <webp/mux.h>
 
 #include <algorithm>
 #include <cstring>
@@ -39,35 +40,78 @@ const char* EncodeErrorText(WebPEncodingError error) {
   }
 }
 
-// The EXIF orientation (1..8) of an extended WebP file; 1 without one.
-// The chunks are walked here rather than through libwebp's demuxer: only
-// one chunk is wanted, and its length is checked against the file.
-int ExifOrientation(const std::vector<uint8_t>& file) {
+// The EXIF block (its TIFF structure) and the colour profile of an extended
+// WebP file, empty when absent. The chunks are walked here rather than
+// through libwebp's demuxer: only two are wanted, and their lengths are
+// checked against the file.
+struct MetadataChunks {
+  std::vector<uint8_t> exif, icc;
+};
+
+MetadataChunks FindMetadata(const std::vector<uint8_t>& file) {
+  MetadataChunks found;
   auto le32 = [&](std::size_t at) {
     return uint32_t{file[at]} | uint32_t{file[at + 1]} << 8 | uint32_t{file[at + 2]} << 16 |
            uint32_t{file[at + 3]} << 24;
   };
   if (file.size() < 12 || std::memcmp(file.data(), "RIFF", 4) != 0 || std::memcmp(file.data() + 8, "WEBP", 4) != 0)
-    return 1;
+    return found;
   std::size_t at = 12;
   // A chunk of odd length is padded: the padding byte may be missing
   // after the last one, so `at` can pass the end by one.
   while (at <= file.size() && file.size() - at >= 8) {
     const uint64_t size = le32(at + 4);
-    if (size > file.size() - at - 8) return 1;
-    if (std::memcmp(file.data() + at, "EXIF", 4) == 0) {
+    if (size > file.size() - at - 8) break;
+    const uint8_t* data = file.data() + at + 8;
+    if (std::memcmp(file.data() + at, "EXIF", 4) == 0 && found.exif.empty()) {
       // Stored either as the bare TIFF structure or, by some writers, with
-      // the "Exif\0\0" prefix of a JPEG segment, which the parser expects.
-      static const uint8_t kPrefix[6] = {'E', 'x', 'i', 'f', 0, 0};
-      std::vector<uint8_t> payload(kPrefix, kPrefix + 6);
-      const uint8_t* data = file.data() + at + 8;
-      const bool prefixed = size >= 6 && std::memcmp(data, kPrefix, 6) == 0;
-      payload.insert(payload.end(), data + (prefixed ? 6 : 0), data + size);
-      return exif::Orientation(payload.data(), payload.size());
+      // the "Exif\0\0" prefix of a JPEG segment.
+      const bool prefixed = size >= exif::kHeaderSize && std::memcmp(data, "Exif\0", exif::kHeaderSize) == 0;
+      found.exif.assign(data + (prefixed ? exif::kHeaderSize : 0), data + size);
+    } else if (std::memcmp(file.data() + at, "ICCP", 4) == 0 && found.icc.empty()) {
+      found.icc.assign(data, data + size);
     }
     at += 8 + size + (size & 1);
   }
-  return 1;
+  return found;
+}
+
+int Orientation(const std::vector<uint8_t>& tiff) {
+  if (tiff.empty()) return 1;
+  std::vector<uint8_t> payload = {'E', 'x', 'i', 'f', 0, 0};
+  payload.insert(payload.end(), tiff.begin(), tiff.end());
+  return exif::Orientation(payload.data(), payload.size());
+}
+
+// The encoded picture in an extended file with the EXIF and ICCP chunks
+// (libwebp's muxer writes the VP8X header that announces them).
+bool WriteWithMetadata(std::FILE* out, const WebPMemoryWriter& encoded, const SavedMetadata& metadata,
+                       std::string& reason) {
+  struct MuxDelete {
+    void operator()(WebPMux* m) const { WebPMuxDelete(m); }
+  };
+  std::unique_ptr<WebPMux, MuxDelete> mux(WebPMuxNew());
+  if (!mux) return reason = "not enough memory", false;
+  const WebPData image{encoded.mem, encoded.size};
+  bool ok = WebPMuxSetImage(mux.get(), &image, 0) == WEBP_MUX_OK;
+  if (ok && metadata.Icc()) {
+    const WebPData icc{metadata.Icc()->data(), metadata.Icc()->size()};
+    ok = WebPMuxSetChunk(mux.get(), "ICCP", &icc, 0) == WEBP_MUX_OK;
+  }
+  if (ok && metadata.Exif()) {
+    const WebPData exif{metadata.Exif()->data(), metadata.Exif()->size()};
+    ok = WebPMuxSetChunk(mux.get(), "EXIF", &exif, 0) == WEBP_MUX_OK;
+  }
+  WebPData assembled;
+  WebPDataInit(&assembled);
+  if (ok) ok = WebPMuxAssemble(mux.get(), &assembled) == WEBP_MUX_OK;
+  if (!ok) {
+    WebPDataClear(&assembled);
+    return reason = "cannot add the photo's metadata to the WebP file", false;
+  }
+  ok = WriteAllBytes(out, assembled.bytes, assembled.size, reason);
+  WebPDataClear(&assembled);
+  return ok;
 }
 
 }  // namespace
@@ -118,7 +162,8 @@ bool DecodeWebp(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
     reason = StatusText(decoded);
     return false;
   }
-  const int orientation = ExifOrientation(data);
+  MetadataChunks metadata = FindMetadata(data);
+  const int orientation = Orientation(metadata.exif);
   data = {};
 
   IEBitmap bmp;
@@ -143,6 +188,11 @@ bool DecodeWebp(std::FILE* in, const DecodeOptions& options, IEBitmap& out, std:
   if (orientation != 1 && !ApplyOrientation(bmp, orientation)) {
     reason = "not enough memory";
     return false;
+  }
+  if (options.metadata) {
+    options.metadata->exif = std::move(metadata.exif);
+    options.metadata->icc = std::move(metadata.icc);
+    KeepSoundMetadata(*options.metadata);
   }
   out = std::move(bmp);
   return true;
@@ -203,7 +253,11 @@ bool EncodeWebp(std::FILE* out, const IEBitmap& bmp, const SaveParams& params, c
   bool ok = imported && WebPEncode(&config, &picture);
   if (!ok) reason = imported ? EncodeErrorText(picture.error_code) : "not enough memory";
   WebPPictureFree(&picture);
-  if (ok) ok = WriteAllBytes(out, writer.mem, writer.size, reason);
+  if (ok) {
+    const SavedMetadata metadata(params, bmp);
+    ok = metadata.Exif() || metadata.Icc() ? WriteWithMetadata(out, writer, metadata, reason)
+                                           : WriteAllBytes(out, writer.mem, writer.size, reason);
+  }
   WebPMemoryWriterClear(&writer);
   return ok;
 }
