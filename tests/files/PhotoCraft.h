@@ -251,8 +251,10 @@ inline Bytes WithSegments(const Bytes& jpeg, const Bytes& app1Payload, const Byt
 }
 
 inline Bytes ExifPayload(const Bytes& tiff) {
-  Bytes p = {'E', 'x', 'i', 'f', 0, 0};
-  p.insert(p.end(), tiff.begin(), tiff.end());
+  static constexpr uint8_t kHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
+  Bytes p(sizeof kHeader + tiff.size());
+  std::copy(std::begin(kHeader), std::end(kHeader), p.begin());
+  std::copy(tiff.begin(), tiff.end(), p.begin() + sizeof kHeader);
   return p;
 }
 
