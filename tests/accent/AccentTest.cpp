@@ -108,7 +108,9 @@ TEST_F(AccentTest, EveryFilterRunsOnTheBandOnly) {
     EXPECT_EQ(At(600, 250), CreateRGB(90, 120, 150));
     // A blur, and a contrast about the picture's own mean, leave one colour
     // as it is.
-    if (f != 3 && f != 8) EXPECT_NE(At(5, 5), CreateRGB(90, 120, 150));
+    if (f != 3 && f != 8) {
+      EXPECT_NE(At(5, 5), CreateRGB(90, 120, 150));
+    }
   }
 }
 

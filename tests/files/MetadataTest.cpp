@@ -161,7 +161,9 @@ TEST_F(MetadataTest, RewrittenBlockDescribesTheSavedPicture) {
       Bytes thumb;
       const Bytes payload = ExifPayload(out);
       EXPECT_EQ(exif::Thumbnail(payload.data(), payload.size(), thumb), k.thumbnail != nullptr);
-      if (k.thumbnail) EXPECT_EQ(thumb, newThumb);
+      if (k.thumbnail) {
+        EXPECT_EQ(thumb, newThumb);
+      }
 
       const ExifBlock::Entry* note = block->Find(ExifBlock::kExif, 0x927C);
       ASSERT_EQ(note != nullptr, k.makerNote);
@@ -291,7 +293,9 @@ TEST_F(MetadataTest, ProfileIsKeptOnlyWhenWholeAndFitForThePixels) {
     IEBitmap photo;
     PhotoMetadata metadata;
     ASSERT_TRUE(ReadImage(Path("in.jpg"), photo, metadata)) << k.what;
-    if (k.grey) ASSERT_TRUE(photo.ConvertFormat(IEPixelFormat::ie8g));
+    if (k.grey) {
+      ASSERT_TRUE(photo.ConvertFormat(IEPixelFormat::ie8g));
+    }
     for (const std::string ext : {"jpg", "png", "tif", "webp"}) {
       SCOPED_TRACE(std::string(k.what) + ", " + ext);
       SaveParams p;

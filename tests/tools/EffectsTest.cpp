@@ -138,7 +138,9 @@ TEST_F(EffectsTest, StampAndOldPaperGiveTwoSepiaTones) {
     ASSERT_EQ(tones.size(), 2u);
     // Both tones are sepia: red over green over blue (black stays black).
     for (uint32_t c : tones)
-      if (c != 0) EXPECT_TRUE((c >> 16) > ((c >> 8) & 255) && ((c >> 8) & 255) > (c & 255)) << std::hex << c;
+      if (c != 0) {
+        EXPECT_TRUE((c >> 16) > ((c >> 8) & 255) && ((c >> 8) & 255) > (c & 255)) << std::hex << c;
+      }
   }
 }
 
