@@ -39,7 +39,7 @@ const char* PixelFormatName(IEPixelFormat f) {
 namespace {
 
 constexpr std::size_t kSystemBlock = 1 << 20;  // from here on, zeroed pages from the system
-constexpr std::size_t kHugeBlock = 8 << 20;    // and from here on, huge ones where the system has them
+constexpr std::size_t kHugeBlock = 8 << 20;    // from here on, huge ones on request
 
 class MemoryStore final : public PixelStore {
  public:
@@ -51,6 +51,9 @@ class MemoryStore final : public PixelStore {
       std::free(base_);
   }
   IELocation Kind() const override { return IELocation::ieMemory; }
+  void AdviseHugePages() override {
+    if (mapped_ && size_ >= kHugeBlock) madvise(base_, size_, MADV_HUGEPAGE);
+  }
   uint8_t* base_;
   std::size_t size_;
   bool mapped_;
@@ -87,9 +90,6 @@ std::unique_ptr<PixelStore> MakeMemoryStore(std::size_t size, std::size_t rowLen
   if (bytes >= kSystemBlock) {
     void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (p == MAP_FAILED) return nullptr;
-    // A photo's pixels are written whole right after they are taken (a
-    // decode, a copy): huge pages spare a fault per 4 KB.
-    if (bytes >= kHugeBlock) madvise(p, bytes, MADV_HUGEPAGE);
     base = static_cast<uint8_t*>(p);
     mapped = true;
   } else {
@@ -162,6 +162,10 @@ IEBitmap& IEBitmap::operator=(IEBitmap&& o) noexcept {
   allOpaque_ = std::exchange(o.allOpaque_, true);
   location_ = std::exchange(o.location_, IELocation::ieAuto);
   return *this;
+}
+
+void IEBitmap::AdviseHugePages() {
+  if (store_) store_->AdviseHugePages();
 }
 
 void IEBitmap::Free() {

@@ -59,6 +59,8 @@ class PixelStore {
   std::ptrdiff_t stride = 0;
   // Which kind of storage this is (ieMemory, ieFile or ieTBitmap).
   virtual IELocation Kind() const = 0;
+  // See IEBitmap::AdviseHugePages.
+  virtual void AdviseHugePages() {}
 };
 
 class IEBitmap;
@@ -87,6 +89,12 @@ class IEBitmap {
   // be had.
   bool Allocate(int width, int height, IEPixelFormat format);
   void Free();
+  // Asks the system for huge pages for the rows of a large picture in
+  // memory, before anything is written: for a picture one thread fills
+  // whole right after allocating it, as a decoder does (a fault and a
+  // clearing per 2 MB instead of per 4 KB). Pictures that several threads
+  // write at once are faster without, so this is never the default.
+  void AdviseHugePages();
 
   int Width() const { return width_; }
   int Height() const { return height_; }

@@ -74,7 +74,10 @@ std::string CheckDimensions(uint64_t width, uint64_t height, const ImageLimits& 
 }
 
 bool AllocateBitmap(IEBitmap& bmp, int width, int height, IEPixelFormat format, std::string& reason) {
-  if (bmp.Allocate(width, height, format) && !bmp.IsEmpty()) return true;
+  if (bmp.Allocate(width, height, format) && !bmp.IsEmpty()) {
+    bmp.AdviseHugePages();  // a decoder fills it whole, on one thread
+    return true;
+  }
   reason = "not enough memory for a " + std::to_string(width) + " x " + std::to_string(height) + " picture";
   return false;
 }

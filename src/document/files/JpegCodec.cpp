@@ -286,6 +286,7 @@ bool DecodeJpegCore(DecodeState* s) {
     s->noMemory = true;
     return false;
   }
+  s->out->AdviseHugePages();  // filled row by row on this thread
   while (cinfo->output_scanline < cinfo->output_height) {
     const int y = static_cast<int>(cinfo->output_scanline);
     JSAMPROW row = cmyk ? cmykRow[0] : s->out->ScanLine(y);
