@@ -13,6 +13,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColorSpace>
 #include <QComboBox>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -492,10 +493,13 @@ TEST_F(TourTest, EveryModeChangesThePictureAndUndoAndRedoGiveItBack) {
     Choose("File", "Save As...");
     times.push_back({std::string("Save As ") + name, static_cast<double>(clock.nsecsElapsed()) / 1e6, 0});
     QImageReader reader(path);
-    const QImage read = reader.read();
+    QImage read = reader.read();
     ASSERT_FALSE(read.isNull()) << reader.errorString().toStdString();
     EXPECT_EQ(read.size(), QSize(last.Width(), last.Height()));
     if (QString::fromLatin1(name).endsWith(".png")) {
+      // A photo with a colour profile keeps it in the file; the pixels
+      // are compared as they are stored.
+      read.setColorSpace(QColorSpace());
       EXPECT_EQ(read.convertToFormat(QImage::Format_RGB888), ToQImage(last).convertToFormat(QImage::Format_RGB888));
     }
   }
