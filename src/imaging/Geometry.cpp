@@ -396,21 +396,11 @@ void LaneSums(const int32_t* lanes, int channels, int32_t* sums) {
   }
 }
 
-void LongWindowSums(const uint8_t* s, const RowPlan& plan, int channels, int32_t* sums) {
-  const Contributors& c = *plan.c;
-  const int bytes = plan.longBytes;
-  for (int i = 0; i < c.count; ++i) {
-    if (plan.first[i] < 0) {
-      ListSums(s, c, i, channels, sums);
-      continue;
-    }
-    const uint8_t* p = s + static_cast<std::size_t>(plan.first[i]) * channels;
-    const int32_t* w = plan.longWeights.data() + static_cast<std::size_t>(i) * bytes;
-    int32_t lanes[24] = {};
-    for (int j = 0; j < bytes; j += 24)
-      for (int l = 0; l < 24; ++l) lanes[l] += w[j + l] * p[j + l];
-    LaneSums(lanes, channels, sums + static_cast<std::size_t>(i) * channels);
-  }
+// One window's 24 lanes: bytes times their weights, 24 at a time.
+void WindowLanes(const uint8_t* p, const int32_t* w, int bytes, int32_t* lanes) {
+  for (int l = 0; l < 24; ++l) lanes[l] = 0;
+  for (int j = 0; j < bytes; j += 24)
+    for (int l = 0; l < 24; ++l) lanes[l] += w[j + l] * p[j + l];
 }
 
 // Eight bytes times their eight weights.
@@ -419,27 +409,31 @@ __attribute__((target("avx2"))) inline __m256i Products8(const uint8_t* b, const
                             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
 }
 
-__attribute__((target("avx2"))) void LongWindowSumsAvx2(const uint8_t* s, const RowPlan& plan, int channels,
-                                                       int32_t* sums) {
+__attribute__((target("avx2"))) void WindowLanesAvx2(const uint8_t* p, const int32_t* w, int bytes,
+                                                    int32_t* lanes) {
+  __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0;
+  for (int j = 0; j < bytes; j += 24) {
+    a0 = _mm256_add_epi32(a0, Products8(p + j, w + j));
+    a1 = _mm256_add_epi32(a1, Products8(p + j + 8, w + j + 8));
+    a2 = _mm256_add_epi32(a2, Products8(p + j + 16, w + j + 16));
+  }
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes), a0);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 8), a1);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(lanes + 16), a2);
+}
+
+void LongWindowSums(const uint8_t* s, const RowPlan& plan, int channels, int32_t* sums) {
   const Contributors& c = *plan.c;
   const int bytes = plan.longBytes;
+  const auto lanesOf = plan.avx2 ? WindowLanesAvx2 : WindowLanes;
   for (int i = 0; i < c.count; ++i) {
     if (plan.first[i] < 0) {
       ListSums(s, c, i, channels, sums);
       continue;
     }
-    const uint8_t* p = s + static_cast<std::size_t>(plan.first[i]) * channels;
-    const int32_t* w = plan.longWeights.data() + static_cast<std::size_t>(i) * bytes;
-    __m256i a0 = _mm256_setzero_si256(), a1 = a0, a2 = a0;
-    for (int j = 0; j < bytes; j += 24) {
-      a0 = _mm256_add_epi32(a0, Products8(p + j, w + j));
-      a1 = _mm256_add_epi32(a1, Products8(p + j + 8, w + j + 8));
-      a2 = _mm256_add_epi32(a2, Products8(p + j + 16, w + j + 16));
-    }
-    alignas(32) int32_t lanes[24];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes), a0);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 8), a1);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(lanes + 16), a2);
+    int32_t lanes[24];
+    lanesOf(s + static_cast<std::size_t>(plan.first[i]) * channels,
+            plan.longWeights.data() + static_cast<std::size_t>(i) * bytes, bytes, lanes);
     LaneSums(lanes, channels, sums + static_cast<std::size_t>(i) * channels);
   }
 }
@@ -450,10 +444,7 @@ void KernelRowsPass(const IEBitmap& src, Buffer& work, const RowPlan& plan, cons
   if (plan.longBytes > 0) {
     std::vector<int32_t> sums(static_cast<std::size_t>(plan.c->count) * CH);
     for (int y = begin; y < end; ++y) {
-      if (plan.avx2)
-        LongWindowSumsAvx2(src.ScanLine(y), plan, CH, sums.data());
-      else
-        LongWindowSums(src.ScanLine(y), plan, CH, sums.data());
+      LongWindowSums(src.ScanLine(y), plan, CH, sums.data());
       DivideRow<CH>(sums.data(), work.Row(y), plan.c->count, plan, div);
     }
     return;

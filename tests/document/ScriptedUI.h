@@ -36,16 +36,7 @@ class ScriptedUI : public UserInterface {
     return a;
   }
   // Takes its answer from `answers` too: only Yes counts as Yes.
-  bool AskYesNo(const std::string& text) override {
-    shown.push_back({"question", text});
-    Answer a = Answer::Cancel;
-    if (!answers.empty()) {
-      a = answers.front();
-      answers.pop_front();
-    }
-    Closed();
-    return a == Answer::Yes;
-  }
+  bool AskYesNo(const std::string& text) override { return AskYesNoCancel(text) == Answer::Yes; }
   std::string GetOpenFileName(const std::string& title, const std::vector<FileFilter>& filters,
                               int filterIndex) override {
     shown.push_back({"open", title});
